@@ -1,0 +1,64 @@
+#include "link/CommandLink.h"
+
+#include "link/BusCommands.h"
+#include "link/SerialPort.h"
+
+namespace quentaris {
+
+CommandLink::CommandLink(SerialPort& port, Clock& clock) : port_(port), clock_(clock)
+{
+    QObject::connect(&port_, &SerialPort::bytesArrived, &port_, [this] { clock_.wake(); });
+}
+
+LinkAnswer CommandLink::SEND_COMMAND(quint8 command, quint8 parameter)
+{
+    // A second transaction would share the receive buffer with the waiting one.
+    if (waiting_)
+        return LinkAnswer::failed(LinkError::Busy);
+    waiting_ = true;
+    const LinkAnswer answer = transact(command, parameter);
+    waiting_ = false;
+    return answer;
+}
+
+LinkAnswer CommandLink::transact(quint8 command, quint8 parameter)
+{
+    if (!port_.isOpen() && !port_.open())
+        return LinkAnswer::failed(LinkError::OpenFailed);
+
+    // Late answers and noise waiting from before must never become this frame's answer.
+    while (port_.bytesWaiting() > 0) {
+        if (!port_.read())
+            return LinkAnswer::failed(LinkError::ReadFailed);
+    }
+
+    for (const quint8 byte : {bus::kFrameStart, command, parameter}) {
+        if (!port_.write(QByteArray(1, static_cast<char>(byte))))
+            return LinkAnswer::failed(LinkError::WriteFailed);
+    }
+
+    const Clock::Duration deadline = clock_.now() + kTimeout;
+    while (port_.bytesWaiting() == 0) {
+        clock_.waitUntil(deadline);
+        if (clock_.now() >= deadline)
+            break;
+    }
+
+    if (port_.bytesWaiting() == 0)
+        return LinkAnswer::answered(0);
+    const std::optional<QByteArray> received = port_.read();
+    if (!received || received->isEmpty())
+        return LinkAnswer::failed(LinkError::ReadFailed);
+    // Only the first byte answers; the rest goes with the next drain.
+    return LinkAnswer::answered(static_cast<quint8>(received->at(0)));
+}
+
+void CommandLink::WAIT_ONE_SECOND()
+{
+    const Clock::Duration deadline = clock_.now() + kTimeout;
+    do {
+        clock_.waitUntil(deadline);
+    } while (clock_.now() < deadline);
+}
+
+} // namespace quentaris

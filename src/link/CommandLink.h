@@ -1,0 +1,39 @@
+#pragma once
+
+#include "link/Clock.h"
+#include "link/LinkAnswer.h"
+
+#include <chrono>
+
+namespace quentaris {
+
+class SerialPort;
+
+// The one transaction with the bus interface: a frame "*", command, parameter out, the first
+// byte back (0 after one second of silence). Every bus operation goes through here.
+class CommandLink {
+public:
+    static constexpr std::chrono::seconds kTimeout{1};
+
+    CommandLink(SerialPort& port, Clock& clock);
+    CommandLink(const CommandLink&) = delete;
+    CommandLink& operator=(const CommandLink&) = delete;
+
+    // Opens the port when closed, drains what waits, writes the frame and waits for the answer.
+    // Refused with LinkError::Busy while another transaction waits for its answer.
+    LinkAnswer SEND_COMMAND(quint8 command, quint8 parameter);
+    // One second during which pending events keep running.
+    void WAIT_ONE_SECOND();
+
+    SerialPort& port() { return port_; }
+    Clock& clock() { return clock_; }
+
+private:
+    LinkAnswer transact(quint8 command, quint8 parameter);
+
+    SerialPort& port_;
+    Clock& clock_;
+    bool waiting_ = false;
+};
+
+} // namespace quentaris

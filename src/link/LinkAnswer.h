@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+namespace quentaris {
+
+enum class LinkError {
+    OpenFailed,  // the port could not be opened
+    WriteFailed, // the frame could not be written
+    ReadFailed,  // the waiting bytes could not be read
+    Busy,        // another transaction is waiting for its answer
+};
+
+QString linkErrorText(LinkError error);
+
+// The outcome of one transaction: the answer byte (0 after a time-out), or the error that
+// stopped it. An error is never an answer value.
+class LinkAnswer {
+public:
+    static LinkAnswer answered(quint8 byte) { return LinkAnswer(byte, {}); }
+    static LinkAnswer failed(LinkError error) { return LinkAnswer({}, error); }
+
+    bool ok() const { return byte_.has_value(); }
+    // Only meaningful when ok().
+    quint8 byte() const { return byte_.value(); }
+    LinkError error() const { return error_.value(); }
+    // True when the transaction went through and answered exactly `expected`.
+    bool is(quint8 expected) const { return byte_ == expected; }
+
+private:
+    LinkAnswer(std::optional<quint8> byte, std::optional<LinkError> error)
+        : byte_(byte), error_(error)
+    {
+    }
+
+    std::optional<quint8> byte_;
+    std::optional<LinkError> error_;
+};
+
+} // namespace quentaris

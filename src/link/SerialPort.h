@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+namespace quentaris {
+
+// The serial port the command link talks through: exactly the operations the system uses.
+// Reads of state (open, number, settings, bytes waiting, DTR/RTS) never fail, open or closed.
+class SerialPort : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual bool isOpen() const = 0;
+    // Opens on the current port number with the fixed line settings; false leaves it closed.
+    virtual bool open() = 0;
+    virtual void close() = 0;
+
+    virtual int portNumber() const = 0;
+    // Fails (false, number unchanged) while the port is open or for a number below 1.
+    virtual bool setPortNumber(int number) = 0;
+
+    // The line settings as text, e.g. "4800,n,8,1".
+    virtual QString settings() const = 0;
+    // Received bytes not yet taken; 0 while closed.
+    virtual qint64 bytesWaiting() const = 0;
+    // Takes every waiting byte; nullopt when the port is closed or the read failed.
+    virtual std::optional<QByteArray> read() = 0;
+    // Sends the bytes unchanged and flushes them; false when the port is closed or the write failed.
+    virtual bool write(const QByteArray& bytes) = 0;
+
+    virtual bool dtrEnabled() const = 0;
+    virtual bool rtsEnabled() const = 0;
+
+Q_SIGNALS:
+    // Emitted when received bytes arrive.
+    void bytesArrived();
+};
+
+} // namespace quentaris
