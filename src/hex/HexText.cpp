@@ -4,8 +4,7 @@ namespace quentaris {
 
 namespace {
 
-std::optional<int> hexDigitValue(QChar c)
-{
+std::optional<int> hexDigitValue(QChar c) {
     const char16_t u = c.unicode();
     if (u >= u'0' && u <= u'9')
         return u - u'0';
@@ -16,8 +15,7 @@ std::optional<int> hexDigitValue(QChar c)
     return std::nullopt;
 }
 
-std::optional<quint8> twoDigitsToByte(QChar high, QChar low)
-{
+std::optional<quint8> twoDigitsToByte(QChar high, QChar low) {
     const auto h = hexDigitValue(high);
     const auto l = hexDigitValue(low);
     if (!h || !l)
@@ -27,21 +25,18 @@ std::optional<quint8> twoDigitsToByte(QChar high, QChar low)
 
 } // namespace
 
-QString BYTE_TO_HEX(quint8 byte)
-{
+QString BYTE_TO_HEX(quint8 byte) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     const QChar pair[] = {QLatin1Char(kDigits[byte >> 4]), QLatin1Char(kDigits[byte & 0x0F])};
     return QString(pair, 2);
 }
 
-std::optional<quint8> HEX_TO_BYTE(const QString& text)
-{
+std::optional<quint8> HEX_TO_BYTE(const QString& text) {
     const QString padded = QStringLiteral("00") + text;
     return twoDigitsToByte(padded.at(padded.size() - 2), padded.at(padded.size() - 1));
 }
 
-std::optional<double> HEX4_TO_NUMBER(const QString& text)
-{
+std::optional<double> HEX4_TO_NUMBER(const QString& text) {
     if (text.size() < 4)
         return std::nullopt;
     const auto high = twoDigitsToByte(text.at(0), text.at(1));

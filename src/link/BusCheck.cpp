@@ -24,8 +24,7 @@ constexpr CheckStep kSteps[] = {
 
 } // namespace
 
-quint8 BUS_CHECK(CommandLink& link, MessageSink& messages)
-{
+quint8 BUS_CHECK(CommandLink& link, MessageSink& messages) {
     SerialPort& port = link.port();
     if (!port.isOpen())
         port.open();
@@ -35,7 +34,9 @@ quint8 BUS_CHECK(CommandLink& link, MessageSink& messages)
     }
     for (const CheckStep& step : kSteps) {
         if (!link.SEND_COMMAND(step.command, 0).is(step.passingAnswer)) {
-            messages.showMessage(QString::fromUtf8(step.message));
+            // A program on its way out has nobody left to tell.
+            if (!link.ending())
+                messages.showMessage(QString::fromUtf8(step.message));
             return 0;
         }
     }

@@ -5,14 +5,14 @@
 
 namespace quentaris {
 
-CommandLink::CommandLink(SerialPort& port, Clock& clock) : port_(port), clock_(clock)
-{
+CommandLink::CommandLink(SerialPort& port, Clock& clock) : port_(port), clock_(clock) {
     QObject::connect(&port_, &SerialPort::bytesArrived, &port_, [this] { clock_.wake(); });
 }
 
-LinkAnswer CommandLink::SEND_COMMAND(quint8 command, quint8 parameter)
-{
+LinkAnswer CommandLink::SEND_COMMAND(quint8 command, quint8 parameter) {
     // A second transaction would share the receive buffer with the waiting one.
+    if (ending_)
+        return LinkAnswer::failed(LinkError::Ending);
     if (waiting_)
         return LinkAnswer::failed(LinkError::Busy);
     waiting_ = true;
@@ -21,8 +21,7 @@ LinkAnswer CommandLink::SEND_COMMAND(quint8 command, quint8 parameter)
     return answer;
 }
 
-LinkAnswer CommandLink::transact(quint8 command, quint8 parameter)
-{
+LinkAnswer CommandLink::transact(quint8 command, quint8 parameter) {
     if (!port_.isOpen() && !port_.open())
         return LinkAnswer::failed(LinkError::OpenFailed);
 
@@ -40,6 +39,8 @@ LinkAnswer CommandLink::transact(quint8 command, quint8 parameter)
     const Clock::Duration deadline = clock_.now() + kTimeout;
     while (port_.bytesWaiting() == 0) {
         clock_.waitUntil(deadline);
+        if (ending_)
+            return LinkAnswer::failed(LinkError::Ending);
         if (clock_.now() >= deadline)
             break;
     }
@@ -53,12 +54,16 @@ LinkAnswer CommandLink::transact(quint8 command, quint8 parameter)
     return LinkAnswer::answered(static_cast<quint8>(received->at(0)));
 }
 
-void CommandLink::WAIT_ONE_SECOND()
-{
+void CommandLink::WAIT_ONE_SECOND() {
     const Clock::Duration deadline = clock_.now() + kTimeout;
     do {
         clock_.waitUntil(deadline);
-    } while (clock_.now() < deadline);
+    } while (!ending_ && clock_.now() < deadline);
+}
+
+void CommandLink::requestEnd() {
+    ending_ = true;
+    clock_.wake();
 }
 
 } // namespace quentaris

@@ -22,8 +22,13 @@ public:
     // Opens the port when closed, drains what waits, writes the frame and waits for the answer.
     // Refused with LinkError::Busy while another transaction waits for its answer.
     LinkAnswer SEND_COMMAND(quint8 command, quint8 parameter);
-    // One second during which pending events keep running.
+    // One second during which pending events keep running; cut short when the program ends.
     void WAIT_ONE_SECOND();
+
+    // From now on every transaction fails with LinkError::Ending, also the one waiting now, so
+    // that long operations stop promptly when the program is asked to end.
+    void requestEnd();
+    bool ending() const { return ending_; }
 
     SerialPort& port() { return port_; }
     Clock& clock() { return clock_; }
@@ -34,6 +39,7 @@ private:
     SerialPort& port_;
     Clock& clock_;
     bool waiting_ = false;
+    bool ending_ = false;
 };
 
 } // namespace quentaris

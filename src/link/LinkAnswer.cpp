@@ -2,8 +2,7 @@
 
 namespace quentaris {
 
-QString linkErrorText(LinkError error)
-{
+QString linkErrorText(LinkError error) {
     switch (error) {
     case LinkError::OpenFailed:
         return QStringLiteral("the port cannot be opened");
@@ -13,6 +12,8 @@ QString linkErrorText(LinkError error)
         return QStringLiteral("the port cannot be read");
     case LinkError::Busy:
         return QStringLiteral("another bus operation is waiting for its answer");
+    case LinkError::Ending:
+        return QStringLiteral("the program is ending");
     }
     return {};
 }

@@ -11,6 +11,7 @@ enum class LinkError {
     WriteFailed, // the frame could not be written
     ReadFailed,  // the waiting bytes could not be read
     Busy,        // another transaction is waiting for its answer
+    Ending,      // the program is ending; no more bus traffic
 };
 
 QString linkErrorText(LinkError error);
@@ -31,9 +32,7 @@ public:
 
 private:
     LinkAnswer(std::optional<quint8> byte, std::optional<LinkError> error)
-        : byte_(byte), error_(error)
-    {
-    }
+        : byte_(byte), error_(error) {}
 
     std::optional<quint8> byte_;
     std::optional<LinkError> error_;

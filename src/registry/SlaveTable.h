@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace quentaris {
+
+// The one shared record of the slaves: five columns of texts, rows 0 to 1000. A row is in use
+// when its SLAVE_ROM text is not empty; rows in use form one block from row 0.
+struct SlaveTable {
+    static constexpr int kRowCount = 1001;
+    using Column = std::array<QString, kRowCount>;
+
+    Column SLAVE_ROM;
+    Column SLAVE_FAMILY;
+    Column SLAVE_SCRATCHPAD;
+    Column SLAVE_TEMPERATURE;
+    Column SLAVE_COMMENT;
+    // Slaves found by the last ROM search; not the number of rows in use.
+    qint64 SLAVE_COUNT = 0;
+
+    static void empty(Column& column);
+    bool inUse(int row) const { return !SLAVE_ROM[row].isEmpty(); }
+    // The first row whose SLAVE_ROM is empty, or nullopt when all 1001 are in use.
+    std::optional<int> firstFreeRow() const;
+};
+
+} // namespace quentaris

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace quentaris {
+
+struct Station;
+
+// READ ROM on a bus with a single slave. Empties SLAVE_ROM first; on success stores the ROM id
+// text in row 0 and returns it, otherwise returns "0000000000000000" with the column left empty.
+QString READ_ROM_ID(Station& station);
+
+// SKIP ROM after a bus check: 1 when it went on the bus, 0 otherwise.
+quint8 SKIP_ROM(Station& station);
+
+// MATCH ROM with the code of a ROM id text after a bus check: 1 when the command and the eight
+// code bytes went on the bus, 0 otherwise. A text whose pieces are not hex digits sends nothing.
+quint8 MATCH_ROM(Station& station, const QString& romId);
+
+} // namespace quentaris
