@@ -29,7 +29,8 @@ public:
     virtual qint64 bytesWaiting() const = 0;
     // Takes every waiting byte; nullopt when the port is closed or the read failed.
     virtual std::optional<QByteArray> read() = 0;
-    // Sends the bytes unchanged and flushes them; false when the port is closed or the write failed.
+    // Sends the bytes unchanged and flushes them; false when the port is closed or the write
+    // failed.
     virtual bool write(const QByteArray& bytes) = 0;
 
     virtual bool dtrEnabled() const = 0;

@@ -6,13 +6,11 @@
 
 namespace quentaris {
 
-Clock::Duration SteadyClock::now() const
-{
+Clock::Duration SteadyClock::now() const {
     return std::chrono::steady_clock::now().time_since_epoch();
 }
 
-void SteadyClock::waitUntil(Duration deadline)
-{
+void SteadyClock::waitUntil(Duration deadline) {
     const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now());
     if (remaining.count() <= 0) {
         QCoreApplication::processEvents();
@@ -31,8 +29,7 @@ void SteadyClock::waitUntil(Duration deadline)
     innermost_ = outer;
 }
 
-void SteadyClock::wake()
-{
+void SteadyClock::wake() {
     if (innermost_ != nullptr)
         innermost_->quit();
 }
