@@ -1,0 +1,427 @@
+#include "link/CommandLink.h"
+#include "link/PortMap.h"
+#include "link/QtSerialPort.h"
+#include "link/SteadyClock.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <memory>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace quentaris;
+
+namespace {
+
+// The bus interface played on the master side of a pseudo-terminal: it takes each three-byte
+// frame and answers one byte, or stays silent. Runs on the test's thread through a notifier, so
+// it answers while the link's wait runs its event loop.
+class PtyPeer {
+public:
+    PtyPeer() = default;
+    PtyPeer(const PtyPeer&) = delete;
+    PtyPeer& operator=(const PtyPeer&) = delete;
+    ~PtyPeer() { hangUp(); }
+
+    // Empty on success, else what failed.
+    QString start() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+            return QStringLiteral("master: %1").arg(std::strerror(errno));
+        slavePath_ = QString::fromLocal8Bit(::ptsname(master_));
+        // Held open so that the master never sees a hang-up while the port is closed.
+        slave_ = ::open(slavePath_.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+        termios raw{};
+        if (slave_ < 0 || ::tcgetattr(slave_, &raw) != 0)
+            return QStringLiteral("slave: %1").arg(std::strerror(errno));
+        ::cfmakeraw(&raw);
+        if (::tcsetattr(slave_, TCSANOW, &raw) != 0)
+            return QStringLiteral("raw mode: %1").arg(std::strerror(errno));
+        notifier_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { takeBytes(); });
+        return {};
+    }
+
+    QString slavePath() const { return slavePath_; }
+    // nullopt: stay silent.
+    void answerWith(std::optional<quint8> answer) { answer_ = answer; }
+    bool send(const QByteArray& bytes) {
+        return ::write(master_, bytes.constData(), bytes.size()) == bytes.size();
+    }
+    // Bytes sent to the port that no reader has taken from the driver yet.
+    int bytesInDriver() const {
+        int count = 0;
+        return ::ioctl(slave_, FIONREAD, &count) == 0 ? count : -1;
+    }
+    // Up to `count` bytes that reach the master within a second, read without running events.
+    QByteArray readWithoutEvents(qsizetype count) {
+        QByteArray bytes;
+        pollfd readable{master_, POLLIN, 0};
+        while (bytes.size() < count && ::poll(&readable, 1, 1000) > 0) {
+            char byte = 0;
+            if (::read(master_, &byte, 1) == 1)
+                bytes.append(byte);
+        }
+        return bytes;
+    }
+    // The device disappears, as when an adapter is unplugged.
+    void hangUp() {
+        notifier_.reset();
+        for (int* fd : {&slave_, &master_}) {
+            if (*fd >= 0)
+                ::close(*fd);
+            *fd = -1;
+        }
+    }
+
+    // Everything the port sent.
+    QByteArray received;
+
+private:
+    void takeBytes() {
+        char buffer[64];
+        const ssize_t count = ::read(master_, buffer, sizeof buffer);
+        if (count <= 0)
+            return;
+        received.append(buffer, count);
+        pending_ += count;
+        for (; pending_ >= 3; pending_ -= 3) {
+            if (answer_)
+                send(QByteArray(1, static_cast<char>(*answer_)));
+        }
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    QString slavePath_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::optional<quint8> answer_;
+    qsizetype pending_ = 0;
+};
+
+double processCpuSeconds() {
+    timespec time{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+}
+
+QByteArray frame(quint8 command, quint8 parameter) {
+    const char bytes[] = {'*', static_cast<char>(command), static_cast<char>(parameter)};
+    return QByteArray(bytes, 3);
+}
+
+constexpr int kPeerNumber = 3;
+
+} // namespace
+
+class TestQtSerialPort : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void closedPortReadsState_data();
+    void closedPortReadsState();
+    void setPortNumber_data();
+    void setPortNumber();
+    void devicePath_data();
+    void devicePath();
+    void platformDevices_data();
+    void platformDevices();
+
+    void transaction_data();
+    void transaction();
+    void writeHandsBytesToDriverAtOnce();
+    void silentPeerTimesOutWithoutSpinning();
+    void drainsBytesWaitingBeforeFrame_data();
+    void drainsBytesWaitingBeforeFrame();
+    void openFailure_data();
+    void openFailure();
+    void reopensAfterDeviceVanished();
+
+private:
+    bool linkPort(int number, const QString& target) {
+        const QString link = folder_->filePath(QStringLiteral("ports/COM%1").arg(number));
+        QFile::remove(link);
+        return QFile::link(target, link);
+    }
+    PortMap testPortMap() const { return PortMap(folder_->path(), {}); }
+
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<PtyPeer> peer_;
+    std::unique_ptr<QtSerialPort> port_;
+    SteadyClock clock_;
+    std::unique_ptr<CommandLink> link_;
+};
+
+void TestQtSerialPort::init() {
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("ports")));
+    peer_ = std::make_unique<PtyPeer>();
+    const QString failure = peer_->start();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    peer_->answerWith(quint8{'V'});
+    QVERIFY(linkPort(kPeerNumber, peer_->slavePath()));
+    port_ = std::make_unique<QtSerialPort>(testPortMap());
+    link_ = std::make_unique<CommandLink>(*port_, clock_);
+}
+
+void TestQtSerialPort::cleanup() {
+    link_.reset();
+    port_.reset();
+    peer_.reset();
+    folder_.reset();
+}
+
+void TestQtSerialPort::closedPortReadsState_data() {
+    QTest::addColumn<bool>("usedBefore");
+    QTest::newRow("never opened") << false;
+    QTest::newRow("closed with bytes waiting") << true;
+}
+
+void TestQtSerialPort::closedPortReadsState() {
+    QFETCH(bool, usedBefore);
+    if (usedBefore) {
+        QVERIFY(port_->setPortNumber(kPeerNumber));
+        QVERIFY(port_->open());
+        QVERIFY(peer_->send("\x01\x02"));
+        QTRY_COMPARE(port_->bytesWaiting(), qint64{2});
+        port_->close();
+    }
+    QVERIFY(!port_->isOpen());
+    QCOMPARE(port_->portNumber(), usedBefore ? kPeerNumber : 1);
+    QCOMPARE(port_->settings(), QStringLiteral("4800,n,8,1"));
+    QCOMPARE(port_->bytesWaiting(), qint64{0});
+    QVERIFY(port_->dtrEnabled());
+    QVERIFY(port_->rtsEnabled());
+    QVERIFY(!port_->read());
+    QVERIFY(!port_->write("x"));
+}
+
+void TestQtSerialPort::setPortNumber_data() {
+    QTest::addColumn<bool>("openFirst");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("closed: any number from 1 up") << false << 200 << true;
+    QTest::newRow("zero rejected") << false << 0 << false;
+    QTest::newRow("negative rejected") << false << -3 << false;
+    QTest::newRow("open: rejected") << true << 4 << false;
+}
+
+void TestQtSerialPort::setPortNumber() {
+    QFETCH(bool, openFirst);
+    QFETCH(int, number);
+    QFETCH(bool, accepted);
+
+    QVERIFY(port_->setPortNumber(kPeerNumber));
+    if (openFirst)
+        QVERIFY(port_->open());
+    QCOMPARE(port_->setPortNumber(number), accepted);
+    QCOMPARE(port_->portNumber(), accepted ? number : kPeerNumber);
+    QCOMPARE(port_->isOpen(), openFirst);
+}
+
+void TestQtSerialPort::devicePath_data() {
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("expected"); // "peer": the pty; "link": the link's own path
+
+    QTest::newRow("link resolved to its device, over the table") << kPeerNumber << "peer";
+    QTest::newRow("dangling link still wins over the table") << 5 << "link";
+    QTest::newRow("no link: the table") << 6 << "/dev/null";
+    QTest::newRow("neither: no device") << 7 << "";
+}
+
+void TestQtSerialPort::devicePath() {
+    QFETCH(int, number);
+    QFETCH(QString, expected);
+
+    QVERIFY(linkPort(5, folder_->filePath(QStringLiteral("missing"))));
+    const PortMap map(folder_->path(), {{kPeerNumber, QStringLiteral("/dev/null")},
+                                        {5, QStringLiteral("/dev/null")},
+                                        {6, QStringLiteral("/dev/null")}});
+    if (expected == QLatin1String("peer"))
+        expected = peer_->slavePath();
+    else if (expected == QLatin1String("link"))
+        expected = QDir(folder_->path()).absoluteFilePath(QStringLiteral("ports/COM5"));
+
+    const std::optional<QString> path = map.devicePath(number);
+    QCOMPARE(path.value_or(QString()), expected);
+}
+
+void TestQtSerialPort::platformDevices_data() {
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("device");
+
+    QTest::newRow("COM1 first serial") << 1 << "/dev/ttyS0";
+    QTest::newRow("COM4 last serial") << 4 << "/dev/ttyS3";
+    QTest::newRow("COM5 first USB") << 5 << "/dev/ttyUSB0";
+    QTest::newRow("COM12 last USB") << 12 << "/dev/ttyUSB7";
+    QTest::newRow("COM13 first ACM") << 13 << "/dev/ttyACM0";
+    QTest::newRow("COM16 last ACM") << 16 << "/dev/ttyACM3";
+    QTest::newRow("COM17 names nothing") << 17 << "";
+}
+
+void TestQtSerialPort::platformDevices() {
+#ifndef Q_OS_LINUX
+    QSKIP("The device table checked here is the Linux one.");
+#endif
+    QFETCH(int, number);
+    QFETCH(QString, device);
+    const PortMap map(folder_->path());
+    QCOMPARE(map.devicePath(number).value_or(QString()), device);
+}
+
+void TestQtSerialPort::transaction_data() {
+    QTest::addColumn<quint8>("command");
+    QTest::addColumn<quint8>("parameter");
+    QTest::addColumn<quint8>("answer");
+
+    QTest::newRow("echo") << quint8{'V'} << quint8{0} << quint8{'V'};
+    QTest::newRow("answer 0 comes at once") << quint8{'P'} << quint8{0} << quint8{0};
+    QTest::newRow("high bytes pass unchanged") << quint8{'W'} << quint8{0xFF} << quint8{0x80};
+    QTest::newRow("byte 0x0D is no line end") << quint8{'W'} << quint8{0x0D} << quint8{0x0A};
+}
+
+void TestQtSerialPort::transaction() {
+    QFETCH(quint8, command);
+    QFETCH(quint8, parameter);
+    QFETCH(quint8, answer);
+    peer_->answerWith(answer);
+    QVERIFY(port_->setPortNumber(kPeerNumber));
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const LinkAnswer result = link_->SEND_COMMAND(command, parameter);
+
+    QVERIFY(result.ok());
+    QCOMPARE(result.byte(), answer);
+    QVERIFY2(elapsed.elapsed() < 500, "the answer came from a time-out");
+    QVERIFY(port_->isOpen());
+    QCOMPARE(peer_->received, frame(command, parameter));
+}
+
+void TestQtSerialPort::writeHandsBytesToDriverAtOnce() {
+    QVERIFY(port_->setPortNumber(kPeerNumber));
+    QVERIFY(port_->open());
+    const QByteArray bytes = frame('W', 0xA5);
+
+    QVERIFY(port_->write(bytes));
+    // The answer time-out starts now: the bytes must be on their way, not queued in the port.
+    QCOMPARE(peer_->readWithoutEvents(bytes.size()), bytes);
+}
+
+void TestQtSerialPort::silentPeerTimesOutWithoutSpinning() {
+    peer_->answerWith(std::nullopt);
+    QVERIFY(port_->setPortNumber(kPeerNumber));
+    QVERIFY(port_->open());
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const double cpuBefore = processCpuSeconds();
+    const LinkAnswer result = link_->SEND_COMMAND('T', 0);
+    const double cpuSpent = processCpuSeconds() - cpuBefore;
+
+    QVERIFY(result.ok());
+    QCOMPARE(result.byte(), quint8{0});
+    QVERIFY2(elapsed.elapsed() >= 1000, qPrintable(QString::number(elapsed.elapsed())));
+    QVERIFY2(cpuSpent < 0.2, qPrintable(QStringLiteral("%1 s of CPU").arg(cpuSpent)));
+    QCOMPARE(peer_->received, frame('T', 0));
+}
+
+void TestQtSerialPort::drainsBytesWaitingBeforeFrame_data() {
+    QTest::addColumn<bool>("takenIn");
+    QTest::newRow("noise taken in by the port") << true;
+    // No event has run since the noise came: only the driver holds it.
+    QTest::newRow("noise still in the driver") << false;
+}
+
+void TestQtSerialPort::drainsBytesWaitingBeforeFrame() {
+    QFETCH(bool, takenIn);
+    const QByteArray noise("\x55\xAA\x00", 3);
+    QVERIFY(port_->setPortNumber(kPeerNumber));
+    QVERIFY(port_->open());
+
+    QVERIFY(peer_->send(noise));
+    if (takenIn) {
+        QTRY_VERIFY(port_->bytesWaiting() == noise.size() && peer_->bytesInDriver() == 0);
+    } else {
+        QElapsedTimer patience;
+        patience.start();
+        while (peer_->bytesInDriver() < noise.size() && patience.elapsed() < 5000)
+            QThread::usleep(100);
+    }
+    QCOMPARE(port_->bytesWaiting(), qint64{noise.size()});
+
+    const LinkAnswer result = link_->SEND_COMMAND('V', 0);
+    QVERIFY(result.ok());
+    QCOMPARE(result.byte(), quint8{'V'});
+    QCOMPARE(peer_->received, frame('V', 0));
+    QCOMPARE(port_->bytesWaiting(), qint64{0});
+}
+
+void TestQtSerialPort::openFailure_data() {
+    QTest::addColumn<int>("number");
+    QTest::addColumn<bool>("heldElsewhere");
+
+    QTest::newRow("number with no device") << 4 << false;
+    QTest::newRow("link to a missing device") << 5 << false;
+    QTest::newRow("device in use") << kPeerNumber << true;
+}
+
+void TestQtSerialPort::openFailure() {
+    QFETCH(int, number);
+    QFETCH(bool, heldElsewhere);
+    QVERIFY(linkPort(5, folder_->filePath(QStringLiteral("missing"))));
+    QtSerialPort holder(testPortMap());
+    if (heldElsewhere) {
+        QVERIFY(holder.setPortNumber(number));
+        QVERIFY(holder.open());
+    }
+    QVERIFY(port_->setPortNumber(number));
+
+    const LinkAnswer result = link_->SEND_COMMAND('V', 0);
+
+    QVERIFY(!result.ok());
+    QCOMPARE(result.error(), LinkError::OpenFailed);
+    QVERIFY(!port_->isOpen());
+    QTest::qWait(20);
+    QCOMPARE(peer_->received, QByteArray());
+}
+
+void TestQtSerialPort::reopensAfterDeviceVanished() {
+    QVERIFY(port_->setPortNumber(kPeerNumber));
+    QVERIFY(link_->SEND_COMMAND('V', 0).is('V'));
+
+    peer_->hangUp();
+    const LinkAnswer lost = link_->SEND_COMMAND('V', 0);
+    QVERIFY(!lost.ok());
+    QVERIFY(!port_->isOpen());
+
+    // The adapter comes back under the same number.
+    PtyPeer replugged;
+    const QString failure = replugged.start();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    replugged.answerWith(quint8{'S'});
+    QVERIFY(linkPort(kPeerNumber, replugged.slavePath()));
+    QVERIFY(link_->SEND_COMMAND('S', 0).is('S'));
+    QCOMPARE(replugged.received, frame('S', 0));
+}
+
+QTEST_GUILESS_MAIN(TestQtSerialPort)
+#include "tst_qt_serial_port.moc"
