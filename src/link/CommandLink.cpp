@@ -5,8 +5,13 @@
 
 namespace quentaris {
 
-CommandLink::CommandLink(SerialPort& port, Clock& clock) : port_(port), clock_(clock) {
-    QObject::connect(&port_, &SerialPort::bytesArrived, &port_, [this] { clock_.wake(); });
+CommandLink::CommandLink(SerialPort& port, Clock& clock)
+    : port_(port), clock_(clock),
+      wakeOnBytes_(
+          QObject::connect(&port_, &SerialPort::bytesArrived, &port_, [this] { clock_.wake(); })) {}
+
+CommandLink::~CommandLink() {
+    QObject::disconnect(wakeOnBytes_);
 }
 
 LinkAnswer CommandLink::SEND_COMMAND(quint8 command, quint8 parameter) {
@@ -27,7 +32,9 @@ LinkAnswer CommandLink::transact(quint8 command, quint8 parameter) {
 
     // Late answers and noise waiting from before must never become this frame's answer.
     while (port_.bytesWaiting() > 0) {
-        if (!port_.read())
+        // A read that takes nothing would keep the drain going forever.
+        const std::optional<QByteArray> drained = port_.read();
+        if (!drained || drained->isEmpty())
             return LinkAnswer::failed(LinkError::ReadFailed);
     }
 
@@ -41,6 +48,9 @@ LinkAnswer CommandLink::transact(quint8 command, quint8 parameter) {
         clock_.waitUntil(deadline);
         if (ending_)
             return LinkAnswer::failed(LinkError::Ending);
+        // The device went away while we waited: no answer can come.
+        if (!port_.isOpen())
+            return LinkAnswer::failed(LinkError::ReadFailed);
         if (clock_.now() >= deadline)
             break;
     }

@@ -3,6 +3,7 @@
 #include "link/Clock.h"
 #include "link/LinkAnswer.h"
 
+#include <QMetaObject>
 #include <chrono>
 
 namespace quentaris {
@@ -16,6 +17,7 @@ public:
     static constexpr std::chrono::seconds kTimeout{1};
 
     CommandLink(SerialPort& port, Clock& clock);
+    ~CommandLink();
     CommandLink(const CommandLink&) = delete;
     CommandLink& operator=(const CommandLink&) = delete;
 
@@ -40,6 +42,7 @@ private:
     Clock& clock_;
     bool waiting_ = false;
     bool ending_ = false;
+    QMetaObject::Connection wakeOnBytes_;
 };
 
 } // namespace quentaris
