@@ -1,0 +1,103 @@
+#include "SimStation.h"
+#include "link/BusCheck.h"
+#include "sim/RomCode.h"
+
+#include <QTest>
+
+using namespace quentaris;
+using namespace quentaris::testing;
+using sim::DeviceFault;
+
+namespace {
+
+enum class Chain { Ready, PortMissing, Silent, Shorted, NoPresence, NoSlave, Vanished };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Chain)
+
+class TestBusCheck : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void eachFailingStepTellsAndStops_data();
+    void eachFailingStepTellsAndStops();
+    void openPortIsNotReopened();
+};
+
+void TestBusCheck::eachFailingStepTellsAndStops_data() {
+    QTest::addColumn<Chain>("chain");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("message"); // empty: none
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<int>("elapsedMs");
+    QTest::addColumn<bool>("portOpen");
+
+    QTest::newRow("ready") << Chain::Ready << 1 << "" << QByteArray("VTP") << 0 << true;
+    QTest::newRow("port cannot be opened")
+        << Chain::PortMissing << 0 << "COM PORT kann nicht geöffnet werden" << QByteArray() << 0
+        << false;
+    QTest::newRow("interface silent")
+        << Chain::Silent << 0 << "INTERFACE antwortet nicht !" << QByteArray("V") << 1000 << true;
+    QTest::newRow("line shorted") << Chain::Shorted << 0 << "Kurzschluss gegen GND ?"
+                                  << QByteArray("VT") << 0 << true;
+    QTest::newRow("no presence pulse")
+        << Chain::NoPresence << 0 << "SLAVE antwortet nicht !" << QByteArray("VTP") << 0 << true;
+    QTest::newRow("no slave on the bus")
+        << Chain::NoSlave << 0 << "SLAVE antwortet nicht !" << QByteArray("VTP") << 0 << true;
+    // A transaction that fails counts as a wrong answer for its step.
+    QTest::newRow("device vanished after opening")
+        << Chain::Vanished << 0 << "INTERFACE antwortet nicht !" << QByteArray() << 0 << true;
+}
+
+void TestBusCheck::eachFailingStepTellsAndStops() {
+    QFETCH(Chain, chain);
+    QFETCH(int, result);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, sent);
+    QFETCH(int, elapsedMs);
+    QFETCH(bool, portOpen);
+
+    SimStation bench;
+    if (chain != Chain::NoSlave)
+        bench.bus().addSensor(sim::romCode(0x28, 0x1234), 21.0);
+    switch (chain) {
+    case Chain::Ready:
+    case Chain::NoSlave:
+        break;
+    case Chain::PortMissing:
+        bench.port.setOpenablePorts(QSet<int>{2});
+        break;
+    case Chain::Silent:
+        bench.device.setFault(DeviceFault::Silent, true);
+        break;
+    case Chain::Shorted:
+        bench.device.setFault(DeviceFault::Shorted, true);
+        break;
+    case Chain::NoPresence:
+        bench.device.setFault(DeviceFault::NoPresence, true);
+        break;
+    case Chain::Vanished:
+        QVERIFY(bench.port.open());
+        bench.port.setVanished(true);
+        break;
+    }
+
+    QCOMPARE(BUS_CHECK(bench.link(), bench.messages), quint8(result));
+    QCOMPARE(bench.messages.texts, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(bench.device.commandLetters(), sent);
+    QCOMPARE(bench.elapsedMs(), elapsedMs);
+    QCOMPARE(bench.port.isOpen(), portOpen);
+}
+
+void TestBusCheck::openPortIsNotReopened() {
+    SimStation bench;
+    bench.bus().addRomOnly(sim::romCode(0x01, 7));
+    QVERIFY(bench.port.open());
+    // Only the open port would work: a reopen on this number would fail.
+    bench.port.setOpenablePorts(QSet<int>{});
+    QCOMPARE(BUS_CHECK(bench.link(), bench.messages), quint8(1));
+    QVERIFY(bench.messages.texts.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestBusCheck)
+#include "tst_bus_check.moc"
