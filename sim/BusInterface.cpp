@@ -1,0 +1,147 @@
+#include "sim/BusInterface.h"
+
+namespace quentaris::sim {
+
+namespace {
+
+constexpr quint8 kFrameStart = '*';
+constexpr quint8 kUnknownAnswer = '?';
+constexpr quint8 kPresence = 0;
+constexpr quint8 kNoPresence = 1;
+
+} // namespace
+
+QByteArray BusInterface::receive(const QByteArray& bytes) {
+    QByteArray answers;
+    for (const char c : bytes) {
+        const auto byte = static_cast<quint8>(c);
+        switch (expecting_) {
+        case Expecting::FrameStart:
+            if (byte == kFrameStart)
+                expecting_ = Expecting::Command;
+            break;
+        case Expecting::Command:
+            command_ = byte;
+            expecting_ = Expecting::Parameter;
+            break;
+        case Expecting::Parameter:
+            expecting_ = Expecting::FrameStart;
+            answers += execute(Frame{command_, byte});
+            break;
+        }
+    }
+    return answers;
+}
+
+void BusInterface::setFault(DeviceFault fault, bool on) {
+    switch (fault) {
+    case DeviceFault::Silent:
+        silent_ = on;
+        return;
+    case DeviceFault::Shorted:
+        shorted_ = on;
+        return;
+    case DeviceFault::NoPresence:
+        noPresence_ = on;
+        return;
+    case DeviceFault::ExtraByte:
+        extraByte_ = on;
+        return;
+    }
+}
+
+bool BusInterface::hasFault(DeviceFault fault) const {
+    switch (fault) {
+    case DeviceFault::Silent:
+        return silent_;
+    case DeviceFault::Shorted:
+        return shorted_;
+    case DeviceFault::NoPresence:
+        return noPresence_;
+    case DeviceFault::ExtraByte:
+        return extraByte_;
+    }
+    return false;
+}
+
+QByteArray BusInterface::commandLetters() const {
+    QByteArray letters;
+    for (const Frame& frame : frames_)
+        letters += static_cast<char>(frame.command);
+    return letters;
+}
+
+QByteArray BusInterface::execute(const Frame& frame) {
+    frames_.append(frame);
+    if (onFrame)
+        onFrame(frame);
+    // A silent device is dead: it neither answers nor drives the bus.
+    if (silent_)
+        return {};
+    QByteArray answer(1, static_cast<char>(carryOut(frame)));
+    if (extraByte_)
+        answer += static_cast<char>(kExtraByte);
+    return answer;
+}
+
+quint8 BusInterface::carryOut(const Frame& frame) {
+    switch (frame.command) {
+    case 'V':
+        return 'V';
+    case 'T':
+        return shorted_ ? 0 : 1;
+    case 'P':
+        // A shorted line looks like one long presence pulse.
+        if (shorted_)
+            return kPresence;
+        if (noPresence_)
+            return kNoPresence;
+        return bus_.reset() ? kPresence : kNoPresence;
+    case 'L':
+        // Held low for longer than a reset pulse, the slaves reset.
+        if (!shorted_ && !noPresence_)
+            bus_.reset();
+        return 'L';
+    case 'S':
+        return 'S';
+    case 'I':
+        writeSlot((frame.parameter & 1) != 0);
+        return frame.parameter & 1;
+    case 'D':
+        return readSlot() ? 1 : 0;
+    case 'Z': {
+        const bool first = readSlot();
+        const bool second = readSlot();
+        return static_cast<quint8>((first ? 1 : 0) | (second ? 2 : 0));
+    }
+    case 'R': {
+        quint8 byte = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+            if (readSlot())
+                byte |= static_cast<quint8>(1u << bit);
+        }
+        return byte;
+    }
+    case 'W':
+        for (int bit = 0; bit < 8; ++bit)
+            writeSlot(((frame.parameter >> bit) & 1) != 0);
+        return frame.parameter;
+    default:
+        return kUnknownAnswer;
+    }
+}
+
+bool BusInterface::readSlot() {
+    return writeSlot(true);
+}
+
+bool BusInterface::writeSlot(bool bit) {
+    if (shorted_)
+        return false;
+    // Without presence the slaves are taken to be off the line.
+    if (noPresence_)
+        return bit;
+    return bus_.slot(bit);
+}
+
+} // namespace quentaris::sim

@@ -1,0 +1,50 @@
+#include "sim/OneWireBus.h"
+
+#include <algorithm>
+
+namespace quentaris::sim {
+
+TemperatureSensor& OneWireBus::addSensor(const RomCode& rom, double celsius) {
+    auto sensor = std::make_unique<TemperatureSensor>(rom, celsius);
+    TemperatureSensor& added = *sensor;
+    slaves_.push_back(std::move(sensor));
+    return added;
+}
+
+Slave& OneWireBus::addRomOnly(const RomCode& rom) {
+    slaves_.push_back(std::make_unique<Slave>(rom));
+    return *slaves_.back();
+}
+
+bool OneWireBus::remove(const RomCode& rom) {
+    return std::erase_if(slaves_, [&](const auto& slave) { return slave->rom() == rom; }) > 0;
+}
+
+Slave* OneWireBus::find(const RomCode& rom) {
+    for (const auto& slave : slaves_) {
+        if (slave->rom() == rom)
+            return slave.get();
+    }
+    return nullptr;
+}
+
+TemperatureSensor* OneWireBus::sensor(const RomCode& rom) {
+    return dynamic_cast<TemperatureSensor*>(find(rom));
+}
+
+bool OneWireBus::reset() {
+    for (const auto& slave : slaves_)
+        slave->reset();
+    return !slaves_.empty();
+}
+
+bool OneWireBus::slot(bool masterLevel) {
+    bool level = masterLevel;
+    for (const auto& slave : slaves_)
+        level = level && slave->drive();
+    for (const auto& slave : slaves_)
+        slave->slotEnded(level);
+    return level;
+}
+
+} // namespace quentaris::sim

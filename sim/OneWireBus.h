@@ -1,0 +1,40 @@
+#pragma once
+
+#include "sim/Slave.h"
+#include "sim/TemperatureSensor.h"
+
+#include <memory>
+#include <vector>
+
+namespace quentaris::sim {
+
+// The slaves on one 1-Wire line. Reads are the wired-AND of everybody: a slave that does not
+// drive leaves the pull-up's 1, any slave driving 0 makes the slot 0.
+class OneWireBus {
+public:
+    // References stay valid until the slave is removed.
+    TemperatureSensor& addSensor(const RomCode& rom, double celsius);
+    // A slave that answers ROM commands only (any family).
+    Slave& addRomOnly(const RomCode& rom);
+
+    // Removes every slave with this code; false when there was none.
+    bool remove(const RomCode& rom);
+    void clear() { slaves_.clear(); }
+
+    int count() const { return static_cast<int>(slaves_.size()); }
+    Slave& slave(int index) { return *slaves_.at(index); }
+    // The first slave with this code, or null.
+    Slave* find(const RomCode& rom);
+    TemperatureSensor* sensor(const RomCode& rom);
+
+    // Reset pulse; true when at least one slave answered with a presence pulse.
+    bool reset();
+    // One time slot in which the master leaves the line at `masterLevel` (1 for a read slot);
+    // gives the level the slot ended with.
+    bool slot(bool masterLevel);
+
+private:
+    std::vector<std::unique_ptr<Slave>> slaves_;
+};
+
+} // namespace quentaris::sim

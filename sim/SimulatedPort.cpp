@@ -1,0 +1,68 @@
+#include "sim/SimulatedPort.h"
+
+#include "sim/BusInterface.h"
+#include "sim/VirtualClock.h"
+
+#include <QPointer>
+
+namespace quentaris::sim {
+
+SimulatedPort::SimulatedPort(BusInterface& device, VirtualClock& clock, QObject* parent)
+    : SerialPort(parent), device_(device), clock_(clock) {}
+
+bool SimulatedPort::open() {
+    if (open_)
+        return true;
+    if (vanished_ || (openable_ && !openable_->contains(portNumber_)))
+        return false;
+    open_ = true;
+    return true;
+}
+
+void SimulatedPort::close() {
+    open_ = false;
+    received_.clear();
+}
+
+bool SimulatedPort::setPortNumber(int number) {
+    if (open_ || number < 1)
+        return false;
+    portNumber_ = number;
+    return true;
+}
+
+std::optional<QByteArray> SimulatedPort::read() {
+    if (!open_ || vanished_)
+        return std::nullopt;
+    return std::exchange(received_, {});
+}
+
+bool SimulatedPort::write(const QByteArray& bytes) {
+    if (!open_ || vanished_)
+        return false;
+    const QByteArray answer = device_.receive(bytes);
+    if (answer.isEmpty())
+        return true;
+    if (answerDelay_.count() == 0)
+        deliver(answer);
+    else
+        clock_.schedule(clock_.now() + answerDelay_, [port = QPointer(this), answer] {
+            if (port)
+                port->deliver(answer);
+        });
+    return true;
+}
+
+void SimulatedPort::injectNoise(const QByteArray& bytes) {
+    deliver(bytes);
+}
+
+void SimulatedPort::deliver(const QByteArray& bytes) {
+    // A closed port or a vanished device receives nothing.
+    if (!open_ || vanished_)
+        return;
+    received_ += bytes;
+    Q_EMIT bytesArrived();
+}
+
+} // namespace quentaris::sim

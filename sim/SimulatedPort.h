@@ -1,0 +1,60 @@
+#pragma once
+
+#include "link/SerialPort.h"
+
+#include <QSet>
+#include <chrono>
+#include <optional>
+
+namespace quentaris::sim {
+
+class BusInterface;
+class VirtualClock;
+
+// An in-process serial port wired to the device model: what is written reaches the model at
+// once and its answers land in the receive buffer at once (or after a set delay on the
+// virtual clock). Also carries the faults of the serial line: late answers, noise, a device
+// that vanishes, port numbers that do not open.
+class SimulatedPort final : public SerialPort {
+    Q_OBJECT
+public:
+    // Long enough to miss the host's one-second time-out.
+    static constexpr std::chrono::milliseconds kLateAnswer{1500};
+
+    SimulatedPort(BusInterface& device, VirtualClock& clock, QObject* parent = nullptr);
+
+    bool isOpen() const override { return open_; }
+    bool open() override;
+    void close() override;
+    int portNumber() const override { return portNumber_; }
+    bool setPortNumber(int number) override;
+    QString settings() const override { return QStringLiteral("4800,n,8,1"); }
+    qint64 bytesWaiting() const override { return open_ ? received_.size() : 0; }
+    std::optional<QByteArray> read() override;
+    bool write(const QByteArray& bytes) override;
+    bool dtrEnabled() const override { return true; }
+    bool rtsEnabled() const override { return true; }
+
+    // The port numbers that open; nullopt (the default) lets every number open.
+    void setOpenablePorts(std::optional<QSet<int>> numbers) { openable_ = std::move(numbers); }
+    // Answers reach the receive buffer this long (virtual time) after the frame; 0 = at once.
+    void setAnswerDelay(std::chrono::nanoseconds delay) { answerDelay_ = delay; }
+    // Puts bytes into the receive buffer now, as if they had come in unasked. Dropped while closed.
+    void injectNoise(const QByteArray& bytes);
+    // A vanished device: open, read and write fail until it is back; isOpen() stays as it was.
+    void setVanished(bool vanished) { vanished_ = vanished; }
+
+private:
+    void deliver(const QByteArray& bytes);
+
+    BusInterface& device_;
+    VirtualClock& clock_;
+    bool open_ = false;
+    int portNumber_ = 1;
+    QByteArray received_;
+    std::optional<QSet<int>> openable_;
+    std::chrono::nanoseconds answerDelay_{0};
+    bool vanished_ = false;
+};
+
+} // namespace quentaris::sim

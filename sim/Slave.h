@@ -1,0 +1,52 @@
+#pragma once
+
+#include "sim/RomCode.h"
+
+namespace quentaris::sim {
+
+// A virtual 1-Wire slave with the ROM command layer, driven slot by slot. In every time slot
+// each slave first says what it drives (drive()), the line settles to the wired-AND of the
+// master and all slaves, and each slave then sees the level the slot ended with (slotEnded()).
+// A slave cannot tell a read slot from a write-1 slot, just as on the wire.
+// This base answers ROM commands only; subclasses add function commands.
+class Slave {
+public:
+    explicit Slave(const RomCode& rom) : rom_(rom) {}
+    virtual ~Slave() = default;
+    Slave(const Slave&) = delete;
+    Slave& operator=(const Slave&) = delete;
+
+    const RomCode& rom() const { return rom_; }
+
+    // A reset pulse: back to waiting for a ROM command.
+    void reset();
+    // The level this slave puts on the line in the coming slot: false pulls it low.
+    bool drive() const;
+    void slotEnded(bool level);
+
+    // Whether the slave takes part in ALARM SEARCH.
+    virtual bool alarm() const { return false; }
+
+protected:
+    // Called when a ROM command has selected this slave for function commands.
+    virtual void enterFunctionLayer() {}
+    virtual bool functionDrive() const { return true; }
+    virtual void functionSlotEnded(bool /*level*/) {}
+
+private:
+    enum class State { WaitingForReset, RomCommand, ReadRom, MatchRom, Search, Function };
+    enum class SearchStep { Bit, Complement, Direction };
+
+    bool romBit(int index) const { return ((rom_[index / 8] >> (index % 8)) & 1) != 0; }
+    void romCommand(quint8 command);
+    void enterFunction();
+
+    RomCode rom_;
+    // A fresh slave sees nothing until the master's first reset.
+    State state_ = State::WaitingForReset;
+    int bitIndex_ = 0;
+    quint8 commandByte_ = 0;
+    SearchStep searchStep_ = SearchStep::Bit;
+};
+
+} // namespace quentaris::sim

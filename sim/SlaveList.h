@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace quentaris::sim {
+
+class OneWireBus;
+
+// Slaves described as text, for the command line of quentaris-sim: items separated by commas,
+//   FAMILY[:SERIAL][@CELSIUS]   family in two hex digits, serial number in up to 12 hex digits
+//                               (default: the item's position, 1 for the first), temperature
+//   ROMID[@CELSIUS]             a code as 16 hex digits in the system's form (CRC first, family
+//                               last), taken as it is, wrong CRC included
+// Families 10, 22 and 28 become temperature sensors (20 degC unless given), others ROM-only.
+// Example: "28@21.5,28:00000000A1C2@-10.125,10@25,01".
+// Adds the slaves to `bus`; on a mistake adds nothing and returns the reason.
+QString addSlaves(OneWireBus& bus, const QString& list);
+
+// The bus the simulator serves when no slaves are given.
+inline constexpr char kDemoSlaves[] = "28@21.5,28@-10.125,28@25.0625,10@25,22@0.5,01";
+
+inline constexpr double kDefaultCelsius = 20.0;
+
+} // namespace quentaris::sim

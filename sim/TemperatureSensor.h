@@ -1,0 +1,73 @@
+#pragma once
+
+#include "sim/Slave.h"
+
+#include <array>
+
+namespace quentaris::sim {
+
+inline constexpr quint8 kFamilyDS18S20 = 0x10;
+inline constexpr quint8 kFamilyDS1822 = 0x22;
+inline constexpr quint8 kFamilyDS18B20 = 0x28;
+
+bool isTemperatureFamily(quint8 family);
+
+// A DS18S20, DS1822 or DS18B20 (by the family in its ROM code). It converts at once to the
+// temperature set on it, and holds its scratchpad and EEPROM (TH, TL, config) as the real one.
+class TemperatureSensor final : public Slave {
+public:
+    using Scratchpad = std::array<quint8, 9>;
+
+    TemperatureSensor(const RomCode& rom, double celsius);
+
+    quint8 family() const { return rom()[0]; }
+
+    // The temperature the next CONVERT T measures (-55..125 degC); ends setRawScratchpad().
+    void setTemperature(double celsius);
+    double temperature() const { return celsius_; }
+
+    // Parasite-powered sensors answer 0 to READ POWER SUPPLY.
+    void setParasitePower(bool parasite) { parasite_ = parasite; }
+    bool parasitePower() const { return parasite_; }
+
+    // Puts bytes 0..7 into the scratchpad as they are (for values no temperature gives) and keeps
+    // them through conversions until setTemperature(); byte 8 is their CRC.
+    void setRawScratchpad(const std::array<quint8, 8>& bytes);
+
+    // Bytes 0..8 as READ SCRATCHPAD sends them.
+    Scratchpad scratchpad() const;
+    // TH, TL and (families 22h/28h) the config byte as stored by COPY SCRATCHPAD.
+    std::array<quint8, 3> eeprom() const { return eeprom_; }
+
+    // Set by each conversion: the integer degrees reached TH or fell to TL.
+    bool alarm() const override { return alarm_; }
+
+private:
+    enum class Function { Command, SendScratchpad, WriteScratchpad, Answer, Ignore };
+
+    void enterFunctionLayer() override;
+    bool functionDrive() const override;
+    void functionSlotEnded(bool level) override;
+
+    void functionCommand(quint8 command);
+    void writtenByte(quint8 byte);
+    void convert();
+    void recallEeprom();
+    int resolutionBits() const;
+
+    double celsius_;
+    bool parasite_ = false;
+    bool holdRaw_ = false;
+    bool alarm_ = false;
+    std::array<quint8, 8> pad_{};
+    std::array<quint8, 3> eeprom_{};
+
+    Function function_ = Function::Command;
+    int bitIndex_ = 0;
+    quint8 byte_ = 0;
+    int bytesWritten_ = 0;
+    bool answerLevel_ = true;
+    Scratchpad sending_{};
+};
+
+} // namespace quentaris::sim

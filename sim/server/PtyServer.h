@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <deque>
+
+class QSocketNotifier;
+
+namespace quentaris::sim {
+
+class BusInterface;
+
+// Serves the device model on a pseudo-terminal. The master side stays open for the whole run,
+// and so does one slave descriptor of our own: the link keeps working while clients come and
+// go, and the master never sees a hang-up.
+class PtyServer final : public QObject {
+    Q_OBJECT
+public:
+    struct Timing {
+        // Each answer waits for the wire time of its transaction at 4800 baud.
+        bool pace = false;
+        // Each answer comes this much later than it would, to miss the host's time-out.
+        std::chrono::nanoseconds lateBy{0};
+    };
+
+    // One transaction of four bytes, ten bits each, at 4800 baud.
+    static constexpr std::chrono::nanoseconds kTransactionWireTime{40'000'000'000 / 4800};
+
+    PtyServer(BusInterface& device, Timing timing, QObject* parent = nullptr);
+    ~PtyServer() override;
+
+    // Opens the pseudo-terminal and links `linkPath` (when not empty) to its slave; an empty
+    // text on success, else the reason.
+    QString start(const QString& linkPath);
+    QString slaveName() const { return slaveName_; }
+
+private:
+    struct PendingAnswer {
+        std::chrono::steady_clock::time_point due;
+        QByteArray bytes;
+    };
+
+    void readFromMaster();
+    void sendDueAnswers();
+    void armTimer();
+    void writeToMaster(const QByteArray& bytes);
+
+    BusInterface& device_;
+    Timing timing_;
+    int master_ = -1;
+    int ownSlave_ = -1;
+    int timer_ = -1;
+    QString slaveName_;
+    QString linkPath_;
+    QSocketNotifier* masterNotifier_ = nullptr;
+    QSocketNotifier* timerNotifier_ = nullptr;
+    std::deque<PendingAnswer> pending_;
+};
+
+} // namespace quentaris::sim

@@ -1,0 +1,102 @@
+// quentaris-sim: the simulated bus interface on a pseudo-terminal, for end-to-end tests, the
+// demo and benchmarks.
+
+#include "PtyServer.h"
+
+#include "sim/BusInterface.h"
+#include "sim/SlaveList.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <csignal>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+using namespace quentaris::sim;
+
+int main(int argc, char* argv[]) {
+    // Blocked before any thread starts, so that they arrive only through the descriptor.
+    sigset_t endSignals;
+    sigemptyset(&endSignals);
+    sigaddset(&endSignals, SIGINT);
+    sigaddset(&endSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quentaris-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Serves a simulated 1-Wire bus interface on a pseudo-terminal until SIGINT or SIGTERM."));
+    parser.addHelpOption();
+    const QCommandLineOption link(
+        QStringLiteral("link"), QStringLiteral("Symlink to the pseudo-terminal (e.g. ports/COM1)."),
+        QStringLiteral("path"));
+    const QCommandLineOption slaves(
+        QStringLiteral("slaves"),
+        QStringLiteral("The slaves, comma-separated: FAMILY[:SERIAL][@CELSIUS] or "
+                       "ROMID[@CELSIUS] (default: %1).")
+            .arg(QLatin1String(kDemoSlaves)),
+        QStringLiteral("list"));
+    const QCommandLineOption pace(QStringLiteral("pace"),
+                                  QStringLiteral("Answer after the real 4800-baud wire time."));
+    const QCommandLineOption silent(QStringLiteral("silent"), QStringLiteral("Never answer."));
+    const QCommandLineOption shorted(QStringLiteral("shorted"),
+                                     QStringLiteral("The bus line is shorted to ground."));
+    const QCommandLineOption noPresence(QStringLiteral("no-presence"),
+                                        QStringLiteral("No slave answers the reset."));
+    const QCommandLineOption late(QStringLiteral("late"),
+                                  QStringLiteral("Answer 1.5 s late, after the host's time-out."));
+    const QCommandLineOption extraByte(QStringLiteral("extra-byte"),
+                                       QStringLiteral("Send one extra byte after every answer."));
+    parser.addOptions({link, slaves, pace, silent, shorted, noPresence, late, extraByte});
+    parser.process(app);
+
+    QTextStream err(stderr);
+    BusInterface device;
+    const QString slaveList =
+        parser.isSet(slaves) ? parser.value(slaves) : QLatin1String(kDemoSlaves);
+    if (const QString problem = addSlaves(device.bus(), slaveList); !problem.isEmpty()) {
+        err << "quentaris-sim: " << problem << Qt::endl;
+        return 2;
+    }
+    device.setFault(DeviceFault::Silent, parser.isSet(silent));
+    device.setFault(DeviceFault::Shorted, parser.isSet(shorted));
+    device.setFault(DeviceFault::NoPresence, parser.isSet(noPresence));
+    device.setFault(DeviceFault::ExtraByte, parser.isSet(extraByte));
+
+    PtyServer::Timing timing;
+    timing.pace = parser.isSet(pace);
+    if (parser.isSet(late))
+        timing.lateBy = std::chrono::milliseconds(1500);
+
+    const int signalFd = signalfd(-1, &endSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (signalFd < 0) {
+        err << "quentaris-sim: cannot watch signals" << Qt::endl;
+        return 1;
+    }
+    QSocketNotifier signalNotifier(signalFd, QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app,
+                     [] { QCoreApplication::quit(); });
+
+    int status = 0;
+    {
+        PtyServer server(device, timing);
+        if (const QString problem = server.start(parser.value(link)); !problem.isEmpty()) {
+            err << "quentaris-sim: " << problem << Qt::endl;
+            status = 1;
+        } else {
+            QTextStream out(stdout);
+            out << "quentaris-sim: serving " << server.slaveName();
+            if (parser.isSet(link))
+                out << " at " << parser.value(link);
+            out << Qt::endl;
+            status = QCoreApplication::exec();
+        }
+    }
+    ::close(signalFd);
+    return status;
+}

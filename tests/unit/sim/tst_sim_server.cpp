@@ -1,0 +1,210 @@
+#include "sim/RomCode.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace quentaris::sim;
+
+namespace {
+
+// quentaris-sim as a child process, reached through its link with plain termios.
+class RunningSimulator {
+public:
+    RunningSimulator() : link_(dir_.filePath(QStringLiteral("COM1"))) {}
+    void start(const QStringList& options) {
+        process_.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../quentaris-sim"),
+                       QStringList{QStringLiteral("--link"), link_} + options);
+    }
+    ~RunningSimulator() {
+        closeLink();
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+    QString link() const { return link_; }
+    QProcess& process() { return process_; }
+    QString temporaryPath(const QString& name) const { return dir_.filePath(name); }
+
+    // The line it prints when it serves.
+    QString readyLine() {
+        if (!process_.waitForReadyRead(5000))
+            return {};
+        return QString::fromLocal8Bit(process_.readLine()).trimmed();
+    }
+
+    bool openLink() {
+        fd_ = ::open(QFile::encodeName(link_).constData(), O_RDWR | O_NOCTTY);
+        if (fd_ < 0)
+            return false;
+        termios raw{};
+        tcgetattr(fd_, &raw);
+        cfmakeraw(&raw);
+        return tcsetattr(fd_, TCSANOW, &raw) == 0;
+    }
+    void closeLink() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+    // Sends a frame and collects what comes back within `waitMs`, stopping after `expected` bytes.
+    QByteArray exchange(char command, quint8 parameter, int waitMs = 1000, int expected = 1) {
+        const char frame[] = {'*', command, static_cast<char>(parameter)};
+        if (::write(fd_, frame, sizeof frame) != sizeof frame)
+            return {};
+        QByteArray received;
+        QElapsedTimer timer;
+        timer.start();
+        while (received.size() < expected && timer.elapsed() < waitMs) {
+            pollfd ready{fd_, POLLIN, 0};
+            if (poll(&ready, 1, static_cast<int>(waitMs - timer.elapsed())) <= 0)
+                continue;
+            char buffer[16];
+            const ssize_t count = ::read(fd_, buffer, sizeof buffer);
+            if (count > 0)
+                received.append(buffer, count);
+        }
+        return received;
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString link_;
+    QProcess process_;
+    int fd_ = -1;
+};
+
+QByteArray bytes(std::initializer_list<int> values) {
+    QByteArray result;
+    for (const int value : values)
+        result += static_cast<char>(value);
+    return result;
+}
+
+} // namespace
+
+class SimServerTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void servesTheBusAndEndsCleanly();
+    void replacesAStaleLink();
+    void keepsServingWhileClientsComeAndGo();
+    void paceTakesTheWireTime();
+    void faultSwitches_data();
+    void faultSwitches();
+    void lateAnswerMissesTheTimeout();
+    void refusesUnreadableSlaves();
+};
+
+void SimServerTest::servesTheBusAndEndsCleanly() {
+    const RomCode code = romCode(0x28, 0x0000057466DC);
+    RunningSimulator sim;
+    sim.start({QStringLiteral("--slaves"), romIdText(code) + QStringLiteral("@25")});
+    const QString line = sim.readyLine();
+    QVERIFY2(line.startsWith(QStringLiteral("quentaris-sim: serving /dev/pts/")), qPrintable(line));
+    QVERIFY(line.endsWith(QStringLiteral(" at ") + sim.link()));
+    QVERIFY(sim.openLink());
+    QCOMPARE(sim.exchange('V', 0), QByteArray("V"));
+    QCOMPARE(sim.exchange('T', 0), bytes({1}));
+    QCOMPARE(sim.exchange('P', 0), bytes({0}));
+    QCOMPARE(sim.exchange('W', 0x33), bytes({0x33}));
+    QByteArray rom;
+    for (int i = 0; i < 8; ++i)
+        rom += sim.exchange('R', 0);
+    QCOMPARE(rom, bytes({0x28, 0xDC, 0x66, 0x74, 0x05, 0x00, 0x00, 0xB9}));
+
+    sim.process().terminate();
+    QVERIFY(sim.process().waitForFinished(5000));
+    QCOMPARE(sim.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.process().exitCode(), 0);
+    QVERIFY(!QFileInfo(sim.link()).isSymLink());
+}
+
+void SimServerTest::replacesAStaleLink() {
+    RunningSimulator sim;
+    QVERIFY(QFile::link(sim.temporaryPath(QStringLiteral("gone")), sim.link()));
+    sim.start({});
+    QVERIFY(!sim.readyLine().isEmpty());
+    QVERIFY(sim.openLink());
+    QCOMPARE(sim.exchange('V', 0), QByteArray("V"));
+}
+
+void SimServerTest::keepsServingWhileClientsComeAndGo() {
+    RunningSimulator sim;
+    sim.start({});
+    QVERIFY(!sim.readyLine().isEmpty());
+    for (int client = 0; client < 3; ++client) {
+        QVERIFY(sim.openLink());
+        QCOMPARE(sim.exchange('P', 0), bytes({0}));
+        sim.closeLink();
+    }
+}
+
+void SimServerTest::paceTakesTheWireTime() {
+    RunningSimulator sim;
+    sim.start({QStringLiteral("--pace")});
+    QVERIFY(!sim.readyLine().isEmpty());
+    QVERIFY(sim.openLink());
+    constexpr int kTransactions = 24;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < kTransactions; ++i)
+        QCOMPARE(sim.exchange('V', 0), QByteArray("V"));
+    // 8.33 ms of wire time each at 4800 baud.
+    QVERIFY2(timer.elapsed() >= kTransactions * 40 / 4.8,
+             qPrintable(QString::number(timer.elapsed())));
+}
+
+void SimServerTest::faultSwitches_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<char>("command");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("silent: no answer at all") << QStringLiteral("--silent") << 'V' << QByteArray();
+    QTest::newRow("shorted: line test fails") << QStringLiteral("--shorted") << 'T' << bytes({0});
+    QTest::newRow("no presence: reset answers 1")
+        << QStringLiteral("--no-presence") << 'P' << bytes({1});
+    QTest::newRow("extra byte after the answer")
+        << QStringLiteral("--extra-byte") << 'V' << bytes({'V', 0xE5});
+}
+
+void SimServerTest::faultSwitches() {
+    QFETCH(QString, option);
+    QFETCH(char, command);
+    QFETCH(QByteArray, expected);
+    RunningSimulator sim;
+    sim.start({option});
+    QVERIFY(!sim.readyLine().isEmpty());
+    QVERIFY(sim.openLink());
+    QCOMPARE(sim.exchange(command, 0, 300, 3), expected);
+}
+
+void SimServerTest::lateAnswerMissesTheTimeout() {
+    RunningSimulator sim;
+    sim.start({QStringLiteral("--late")});
+    QVERIFY(!sim.readyLine().isEmpty());
+    QVERIFY(sim.openLink());
+    QCOMPARE(sim.exchange('V', 0, 1000), QByteArray());
+    QCOMPARE(sim.exchange('T', 0, 1000), QByteArray("V"));
+}
+
+void SimServerTest::refusesUnreadableSlaves() {
+    RunningSimulator sim;
+    sim.start({QStringLiteral("--slaves"), QStringLiteral("28@warm")});
+    QVERIFY(sim.process().waitForFinished(5000));
+    QCOMPARE(sim.process().exitCode(), 2);
+    QVERIFY(!QFileInfo::exists(sim.link()));
+}
+
+QTEST_GUILESS_MAIN(SimServerTest)
+#include "tst_sim_server.moc"

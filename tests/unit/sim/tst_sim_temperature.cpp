@@ -1,0 +1,237 @@
+#include "SimulatedBench.h"
+
+#include "sim/TemperatureRegister.h"
+
+#include <QTest>
+
+using namespace quentaris::sim;
+using quentaris::testing::bytesOf;
+using quentaris::testing::SimulatedBench;
+
+namespace {
+
+// Converts on the one sensor of the bench and reads its scratchpad over the bus.
+QByteArray convertAndRead(SimulatedBench& bench) {
+    bench.reset();
+    bench.writeByte(0xCC);
+    bench.writeByte(0x44);
+    bench.reset();
+    bench.writeByte(0xCC);
+    bench.writeByte(0xBE);
+    return bench.readBytes(9);
+}
+
+void writeScratchpad(SimulatedBench& bench, std::initializer_list<quint8> bytes) {
+    bench.reset();
+    bench.writeByte(0xCC);
+    bench.writeByte(0x4E);
+    for (const quint8 byte : bytes)
+        bench.writeByte(byte);
+}
+
+QByteArray readScratchpad(SimulatedBench& bench) {
+    bench.reset();
+    bench.writeByte(0xCC);
+    bench.writeByte(0xBE);
+    return bench.readBytes(9);
+}
+
+} // namespace
+
+class SimTemperatureTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void sixteenthsRegisterMatchesDatasheet_data();
+    void sixteenthsRegisterMatchesDatasheet();
+    void halfDegreeReadingGivesTheTemperatureBack_data();
+    void halfDegreeReadingGivesTheTemperatureBack();
+    void powerOnScratchpad_data();
+    void powerOnScratchpad();
+    void conversionReachesTheScratchpad_data();
+    void conversionReachesTheScratchpad();
+    void configByteSetsTheResolution();
+    void ds18s20TakesOnlyThAndTl();
+    void copyAndRecallKeepThresholdsInEeprom();
+    void readPowerSupplyTellsParasitePower();
+    void rawScratchpadSurvivesConversion();
+    void unknownFunctionCommandIsIgnored();
+};
+
+void SimTemperatureTest::sixteenthsRegisterMatchesDatasheet_data() {
+    QTest::addColumn<double>("celsius");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("+125") << 125.0 << 12 << 0x07D0;
+    QTest::newRow("+85 power-on") << 85.0 << 12 << 0x0550;
+    QTest::newRow("+25.0625") << 25.0625 << 12 << 0x0191;
+    QTest::newRow("+10.125") << 10.125 << 12 << 0x00A2;
+    QTest::newRow("+0.5") << 0.5 << 12 << 0x0008;
+    QTest::newRow("0") << 0.0 << 12 << 0x0000;
+    QTest::newRow("-0.5") << -0.5 << 12 << 0xFFF8;
+    QTest::newRow("-10.125") << -10.125 << 12 << 0xFF5E;
+    QTest::newRow("-25.0625") << -25.0625 << 12 << 0xFE6F;
+    QTest::newRow("-55") << -55.0 << 12 << 0xFC90;
+    QTest::newRow("between sixteenths rounds") << 25.04 << 12 << 0x0191;
+    QTest::newRow("11 bits drop bit 0") << 25.0625 << 11 << 0x0190;
+    QTest::newRow("10 bits drop bits 0-1") << 10.125 << 10 << 0x00A0;
+    QTest::newRow("9 bits drop bits 0-2, negative") << -10.125 << 9 << 0xFF58;
+}
+
+void SimTemperatureTest::sixteenthsRegisterMatchesDatasheet() {
+    QFETCH(double, celsius);
+    QFETCH(int, bits);
+    QFETCH(int, expected);
+    QCOMPARE(sixteenthsRegister(celsius, bits), expected);
+}
+
+void SimTemperatureTest::halfDegreeReadingGivesTheTemperatureBack_data() {
+    QTest::addColumn<double>("celsius");
+    QTest::addColumn<int>("expectedRegister");
+    QTest::addColumn<int>("countRemain");
+    QTest::newRow("+85 power-on") << 85.0 << 0x00AA << 0x0C;
+    QTest::newRow("+25") << 25.0 << 0x0032 << 0x0C;
+    QTest::newRow("+25.0625") << 25.0625 << 0x0032 << 0x0B;
+    QTest::newRow("+25.3 rounds up to the half") << 25.3 << 0x0033 << 0x07;
+    QTest::newRow("+25.75 reaches the next degree") << 25.75 << 0x0034 << 0x10;
+    QTest::newRow("+0.5") << 0.5 << 0x0001 << 0x04;
+    QTest::newRow("0") << 0.0 << 0x0000 << 0x0C;
+    QTest::newRow("-0.5") << -0.5 << 0xFFFF << 0x04;
+    QTest::newRow("-0.3") << -0.3 << 0xFFFF << 0x01;
+    QTest::newRow("-25") << -25.0 << 0xFFCE << 0x0C;
+    QTest::newRow("-55") << -55.0 << 0xFF92 << 0x0C;
+}
+
+void SimTemperatureTest::halfDegreeReadingGivesTheTemperatureBack() {
+    QFETCH(double, celsius);
+    QFETCH(int, expectedRegister);
+    QFETCH(int, countRemain);
+    const HalfDegreeReading reading = halfDegreeReading(celsius);
+    QCOMPARE(reading.temperatureRegister, expectedRegister);
+    QCOMPARE(reading.countRemain, countRemain);
+    const int temperatureRead = static_cast<qint16>(reading.temperatureRegister) >> 1;
+    const double back =
+        temperatureRead - 0.25 + (kCountPerDegree - reading.countRemain) / double(kCountPerDegree);
+    QVERIFY2(std::abs(back - celsius) <= 1.0 / 32, qPrintable(QString::number(back)));
+}
+
+void SimTemperatureTest::powerOnScratchpad_data() {
+    QTest::addColumn<int>("family");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("DS18B20 as in the datasheet")
+        << 0x28 << bytesOf({0x50, 0x05, 0x4B, 0x46, 0x7F, 0xFF, 0x0C, 0x10, 0x1C});
+    QTest::newRow("DS1822 like the DS18B20")
+        << 0x22 << bytesOf({0x50, 0x05, 0x4B, 0x46, 0x7F, 0xFF, 0x0C, 0x10, 0x1C});
+    QTest::newRow("DS18S20 in half degrees")
+        << 0x10 << bytesOf({0xAA, 0x00, 0x4B, 0x46, 0xFF, 0xFF, 0x0C, 0x10, 0x87});
+}
+
+void SimTemperatureTest::powerOnScratchpad() {
+    QFETCH(int, family);
+    QFETCH(QByteArray, expected);
+    SimulatedBench bench;
+    bench.device.bus().addSensor(romCode(static_cast<quint8>(family), 1), 20.0);
+    QCOMPARE(readScratchpad(bench), expected);
+}
+
+void SimTemperatureTest::conversionReachesTheScratchpad_data() {
+    QTest::addColumn<int>("family");
+    QTest::addColumn<double>("celsius");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("DS18B20 +25.0625")
+        << 0x28 << 25.0625 << bytesOf({0x91, 0x01, 0x4B, 0x46, 0x7F, 0xFF, 0x0C, 0x10, 0x70});
+    QTest::newRow("DS1822 -55") << 0x22 << -55.0
+                                << bytesOf({0x90, 0xFC, 0x4B, 0x46, 0x7F, 0xFF, 0x0C, 0x10, 0x4F});
+    QTest::newRow("DS18S20 +25") << 0x10 << 25.0
+                                 << bytesOf({0x32, 0x00, 0x4B, 0x46, 0xFF, 0xFF, 0x0C, 0x10, 0x6B});
+    QTest::newRow("DS18S20 -25") << 0x10 << -25.0
+                                 << bytesOf({0xCE, 0xFF, 0x4B, 0x46, 0xFF, 0xFF, 0x0C, 0x10, 0x75});
+}
+
+void SimTemperatureTest::conversionReachesTheScratchpad() {
+    QFETCH(int, family);
+    QFETCH(double, celsius);
+    QFETCH(QByteArray, expected);
+    SimulatedBench bench;
+    bench.device.bus().addSensor(romCode(static_cast<quint8>(family), 1), celsius);
+    // The conversion is done at once: the read slots after 44h read 1.
+    bench.reset();
+    bench.writeByte(0xCC);
+    bench.writeByte(0x44);
+    QCOMPARE(bench.answer('D'), 1);
+    QCOMPARE(readScratchpad(bench), expected);
+}
+
+void SimTemperatureTest::configByteSetsTheResolution() {
+    SimulatedBench bench;
+    bench.device.bus().addSensor(romCode(0x28, 1), -10.125);
+    // 9 bits; bits outside the resolution field read as fixed.
+    writeScratchpad(bench, {0x55, 0x00, 0x00});
+    const QByteArray pad = convertAndRead(bench);
+    QCOMPARE(pad.left(5), bytesOf({0x58, 0xFF, 0x55, 0x00, 0x1F}));
+}
+
+void SimTemperatureTest::ds18s20TakesOnlyThAndTl() {
+    SimulatedBench bench;
+    bench.device.bus().addSensor(romCode(0x10, 1), 20.0);
+    writeScratchpad(bench, {0x19, 0xF6, 0x1F});
+    QCOMPARE(readScratchpad(bench).mid(2, 3), bytesOf({0x19, 0xF6, 0xFF}));
+}
+
+void SimTemperatureTest::copyAndRecallKeepThresholdsInEeprom() {
+    SimulatedBench bench;
+    TemperatureSensor& sensor = bench.device.bus().addSensor(romCode(0x22, 1), 20.0);
+    writeScratchpad(bench, {0x28, 0x05, 0x3F});
+    bench.reset();
+    bench.writeByte(0xCC);
+    bench.writeByte(0x48);
+    QCOMPARE(sensor.eeprom(), (std::array<quint8, 3>{0x28, 0x05, 0x3F}));
+
+    writeScratchpad(bench, {0x01, 0x02, 0x7F});
+    bench.reset();
+    bench.writeByte(0xCC);
+    bench.writeByte(0xB8);
+    QCOMPARE(bench.answer('D'), 1);
+    QCOMPARE(readScratchpad(bench).mid(2, 3), bytesOf({0x28, 0x05, 0x3F}));
+}
+
+void SimTemperatureTest::readPowerSupplyTellsParasitePower() {
+    SimulatedBench bench;
+    TemperatureSensor& sensor = bench.device.bus().addSensor(romCode(0x28, 1), 20.0);
+    const auto powerSlot = [&] {
+        bench.reset();
+        bench.writeByte(0xCC);
+        bench.writeByte(0xB4);
+        return bench.answer('D');
+    };
+    QCOMPARE(powerSlot(), 1);
+    sensor.setParasitePower(true);
+    QCOMPARE(powerSlot(), 0);
+}
+
+void SimTemperatureTest::rawScratchpadSurvivesConversion() {
+    SimulatedBench bench;
+    TemperatureSensor& sensor = bench.device.bus().addSensor(romCode(0x10, 1), 20.0);
+    // COUNT_PER_C 0 and COUNT_REMAIN above it: values no real temperature gives.
+    sensor.setRawScratchpad({0x32, 0x00, 0x4B, 0x46, 0xFF, 0xFF, 0x14, 0x00});
+    QByteArray pad = convertAndRead(bench);
+    QCOMPARE(pad.left(8), bytesOf({0x32, 0x00, 0x4B, 0x46, 0xFF, 0xFF, 0x14, 0x00}));
+    QCOMPARE(pad, bytesOf(sensor.scratchpad()));
+
+    sensor.setTemperature(-25.0);
+    pad = convertAndRead(bench);
+    QCOMPARE(pad.left(2), bytesOf({0xCE, 0xFF}));
+    QCOMPARE(pad.mid(6, 2), bytesOf({0x0C, 0x10}));
+}
+
+void SimTemperatureTest::unknownFunctionCommandIsIgnored() {
+    SimulatedBench bench;
+    bench.device.bus().addSensor(romCode(0x28, 1), 20.0);
+    bench.reset();
+    bench.writeByte(0xCC);
+    bench.writeByte(0x99);
+    bench.writeByte(0xBE);
+    QCOMPARE(bench.readBytes(2), QByteArray(2, '\xFF'));
+}
+
+QTEST_GUILESS_MAIN(SimTemperatureTest)
+#include "tst_sim_temperature.moc"
