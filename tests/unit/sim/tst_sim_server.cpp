@@ -1,6 +1,5 @@
 #include "sim/RomCode.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -21,7 +20,7 @@ class RunningSimulator {
 public:
     RunningSimulator() : link_(dir_.filePath(QStringLiteral("COM1"))) {}
     void start(const QStringList& options) {
-        process_.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../quentaris-sim"),
+        process_.start(QStringLiteral(QUENTARIS_SIM_EXECUTABLE),
                        QStringList{QStringLiteral("--link"), link_} + options);
     }
     ~RunningSimulator() {
