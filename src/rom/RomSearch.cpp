@@ -1,0 +1,191 @@
+#include "rom/RomSearch.h"
+
+#include "link/BusCheck.h"
+#include "link/BusCommands.h"
+#include "link/CommandLink.h"
+#include "link/MessageSink.h"
+#include "registry/SlaveListRenderer.h"
+#include "registry/Station.h"
+#include "rom/OneWireCommands.h"
+#include "rom/RomIdText.h"
+#include "rom/SearchDisplay.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <array>
+#include <optional>
+
+namespace quentaris {
+
+namespace {
+
+constexpr int kRomBits = 64;
+// A branch cell whose bit every taking part slave showed alike in this pass.
+constexpr quint8 kAgreed = 255;
+
+// One cell per bit position: the direction to take where the slaves disagree (0 until branch 0
+// is done there, then 1), or kAgreed for the rest of the pass.
+using BranchTable = std::array<quint8, kRomBits>;
+
+// What one run carries from bit to bit and from pass to pass.
+struct Walk {
+    BranchTable cells{};
+    RomBytes code{};
+    bool a = false; // the code bit of the taking part slaves, as last read
+    bool b = false; // its complement, as last read
+    QString romId;  // of the code so far; the previous slave's until a pass rebuilds it
+};
+
+// --- Side effects: the display, the table, the main list, the user.
+
+void appendLog(SearchDisplay& display, const QString& piece) {
+    // Read back so that whatever the display holds now stays in the log.
+    display.setLogText(display.logText() + piece);
+}
+
+QString logLine(int bit, quint8 cell, const Walk& walk, quint8 direction) {
+    QString line = QString::asprintf("%02d  %03d  -->%d%d", bit, cell, walk.a, walk.b);
+    if (walk.a == walk.b)
+        line += QString::asprintf("-->%d", direction);
+    return line + QStringLiteral("\r\n");
+}
+
+void startRun(Station& station, SearchDisplay& display, bool show) {
+    display.load();
+    if (show)
+        display.show();
+    display.setLogText(QString());
+    display.clearFound();
+    SlaveTable& table = station.table;
+    table.SLAVE_COUNT = 0;
+    for (SlaveTable::Column* column :
+         {&table.SLAVE_ROM, &table.SLAVE_SCRATCHPAD, &table.SLAVE_COMMENT, &table.SLAVE_FAMILY,
+          &table.SLAVE_TEMPERATURE})
+        SlaveTable::empty(*column);
+}
+
+void recordSlave(Station& station, SearchDisplay& display, SlaveListRenderer& renderer,
+                 const QString& romId) {
+    display.addFound(romId);
+    // Rendered before this slave is stored, so the main list shows the ones before it.
+    renderer.Command_REFRESH_Click();
+    SlaveTable& table = station.table;
+    table.SLAVE_COUNT += 1;
+    // Beyond row 1000 a slave is listed and counted but stored nowhere.
+    if (const std::optional<int> row = table.firstFreeRow())
+        table.SLAVE_ROM[*row] = romId;
+}
+
+void reportNoSlave(Station& station, int bit, const QString& romId) {
+    station.messages.showMessage(QStringLiteral("A=B=1     ---> bit:%1   %2").arg(bit).arg(romId));
+}
+
+// --- The bus.
+
+// The answer byte, or nullopt when the link failed or the program is ending: a pass that goes on
+// then would turn made-up bits into a code.
+std::optional<quint8> transact(CommandLink& link, quint8 command, quint8 parameter) {
+    const LinkAnswer answer = link.SEND_COMMAND(command, parameter);
+    if (!answer.ok() || link.ending())
+        return std::nullopt;
+    return answer.byte();
+}
+
+// Bit 0 of a two-slot answer is the code bit, bit 1 its complement; a time-out's 0 reads as a
+// disagreement, and an answer above 3 means nothing, so the last reading stands.
+void takeSlots(Walk& walk, quint8 slots) {
+    if (slots > (bus::kSlotsFirstBit | bus::kSlotsSecondBit))
+        return;
+    walk.a = (slots & bus::kSlotsFirstBit) != 0;
+    walk.b = (slots & bus::kSlotsSecondBit) != 0;
+}
+
+void putCodeBit(RomBytes& code, int bit, quint8 direction) {
+    quint8& byte = code[bit / 8];
+    if (bit % 8 == 0)
+        byte = direction;
+    else
+        byte += static_cast<quint8>(direction << (bit % 8));
+}
+
+// --- The walk.
+
+enum class PassEnd { Found, Aborted };
+
+// One reset-to-bit-63 pass: isolates the slave the branch table leads to.
+PassEnd runPass(Station& station, SearchDisplay& display, Walk& walk) {
+    CommandLink& link = station.link;
+    display.setLogText(QString());
+    walk.code.fill(0);
+    // The bus check has told the user what is wrong, unless the program is ending.
+    if (BUS_CHECK(link, station.messages) != 1)
+        return PassEnd::Aborted;
+    if (!transact(link, bus::kWriteByte, onewire::kSearchRom))
+        return PassEnd::Aborted;
+
+    for (int bit = 0; bit < kRomBits; ++bit) {
+        const std::optional<quint8> slots = transact(link, bus::kReadTwoBits, 0);
+        if (!slots)
+            return PassEnd::Aborted;
+        takeSlots(walk, *slots);
+        if (walk.a && walk.b) {
+            // Nobody drove either slot: no slave takes part any more.
+            reportNoSlave(station, bit, walk.romId);
+            return PassEnd::Aborted;
+        }
+
+        quint8& cell = walk.cells[bit];
+        quint8 direction = 0;
+        if (walk.a == walk.b) {
+            // The slaves disagree: the branch table says which side this pass takes.
+            direction = cell;
+        } else {
+            // They all agree: follow them, and no branch is open here.
+            direction = walk.a ? 1 : 0;
+            cell = kAgreed;
+        }
+        if (!transact(link, bus::kWriteBit, direction))
+            return PassEnd::Aborted;
+
+        appendLog(display, logLine(bit, cell, walk, direction));
+        putCodeBit(walk.code, bit, direction);
+        walk.romId = romIdText(walk.code);
+        display.setRomIdText(walk.romId);
+        QCoreApplication::processEvents();
+        // A handler that just ran may have asked the program to end.
+        if (link.ending())
+            return PassEnd::Aborted;
+    }
+    return PassEnd::Found;
+}
+
+// Prepares the next pass: the deepest branch where 0 was taken turns to 1, the cells below it
+// keep the path that leads there, and everything above it starts afresh. False when every
+// branch is done.
+bool turnDeepestOpenBranch(BranchTable& cells) {
+    const auto open = std::find(cells.rbegin(), cells.rend(), quint8(0));
+    if (open != cells.rend())
+        *open = 1;
+    std::replace(cells.begin(), cells.end(), kAgreed, quint8(0));
+    if (open == cells.rend())
+        return false;
+    std::fill(open.base(), cells.end(), quint8(0));
+    return true;
+}
+
+} // namespace
+
+void SEARCH_ROM(Station& station, SearchDisplay& display, SlaveListRenderer& renderer, bool show) {
+    startRun(station, display, show);
+    Walk walk;
+    do {
+        // An aborted run keeps what it found, and the display stays loaded.
+        if (runPass(station, display, walk) == PassEnd::Aborted)
+            return;
+        recordSlave(station, display, renderer, walk.romId);
+    } while (turnDeepestOpenBranch(walk.cells));
+    if (display.closeWhenDone())
+        display.unload();
+}
+
+} // namespace quentaris
