@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace quentaris {
+
+struct Station;
+
+// CONVERT T for every sensor (SKIP ROM), then one second for the conversion. 1 when the
+// conversion was started, 0 when the bus was not ready or the command did not go out.
+quint8 CONVERT_ALL(Station& station);
+
+// CONVERT T for the sensor of a ROM id text (MATCH ROM), then one second. Always 1: a bus that
+// was not ready shows in the bus check's message and in the read that follows.
+quint8 CONVERT_ONE(Station& station, const QString& romId);
+
+} // namespace quentaris

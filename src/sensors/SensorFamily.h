@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace quentaris {
+
+// How a temperature sensor's register counts: the DS18S20 (family 10) in half degrees with a
+// count-remain refinement, the DS1822 and DS18B20 (families 22 and 28) in sixteenths.
+enum class RegisterUnit { HalfDegree, Sixteenth };
+
+// The register unit of the slave named by a ROM id text, from its family piece compared exactly;
+// nullopt for a slave that is no temperature sensor.
+std::optional<RegisterUnit> sensorRegisterUnit(const QString& romId);
+
+} // namespace quentaris
