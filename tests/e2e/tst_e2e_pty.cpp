@@ -1,0 +1,128 @@
+#include "RecordingListRenderer.h"
+#include "RecordingMessages.h"
+#include "RecordingSearchDisplay.h"
+#include "link/BusCheck.h"
+#include "link/PortMap.h"
+#include "link/QtSerialPort.h"
+#include "link/SteadyClock.h"
+#include "registry/Station.h"
+#include "rom/RomCommands.h"
+#include "rom/RomSearch.h"
+#include "sensors/Conversion.h"
+#include "sensors/Scratchpad.h"
+#include "sensors/TemperatureText.h"
+#include "sim/RomCode.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quentaris;
+using namespace quentaris::testing;
+
+namespace {
+
+constexpr int kPort = 3;
+
+// The whole system on a real serial port: quentaris-sim serving a pseudo-terminal that the port
+// map finds as <program folder>/ports/COM3.
+class PtyStation {
+public:
+    explicit PtyStation(const QStringList& simOptions) {
+        QDir(folder_.path()).mkdir(QStringLiteral("ports"));
+        simulator_.start(QStringLiteral(QUENTARIS_SIM_EXECUTABLE),
+                         QStringList{QStringLiteral("--link"),
+                                     folder_.filePath(QStringLiteral("ports/COM%1").arg(kPort))} +
+                             simOptions);
+        serving_ = simulator_.waitForReadyRead(10000) &&
+                   simulator_.readLine().startsWith("quentaris-sim: serving");
+        port_.setPortNumber(kPort);
+    }
+    ~PtyStation() {
+        port_.close();
+        simulator_.terminate();
+        simulator_.waitForFinished();
+    }
+
+    bool serving() const { return serving_; }
+    Station& station() { return station_; }
+    RecordingMessages& messages() { return messages_; }
+
+private:
+    QTemporaryDir folder_;
+    QProcess simulator_;
+    bool serving_ = false;
+    QtSerialPort port_{PortMap(folder_.path(), {})};
+    SteadyClock clock_;
+    RecordingMessages messages_;
+    Station station_{port_, clock_, messages_};
+};
+
+} // namespace
+
+class TestEndToEndPty : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void readRomAndMeasureOneSensor();
+    void searchAndMeasureTheDemoBus();
+    void silentInterfaceFailsTheBusCheck();
+};
+
+void TestEndToEndPty::readRomAndMeasureOneSensor() {
+    PtyStation pty({QStringLiteral("--slaves"), QStringLiteral("28:0000000000A1@-10.125")});
+    QVERIFY(pty.serving());
+    Station& station = pty.station();
+
+    const QString romId = READ_ROM_ID(station);
+    QCOMPARE(romId, sim::romIdText(sim::romCode(0x28, 0xA1)));
+    QCOMPARE(station.table.SLAVE_ROM[0], romId);
+
+    QCOMPARE(CONVERT_ONE(station, romId), quint8(1));
+    const QString scratchpad = READ_SCRATCHPAD(station, romId);
+    QCOMPARE(scratchpad.right(4), QStringLiteral("FF5E"));
+    QCOMPARE(TEMPERATURE_TEXT(romId, scratchpad), QString::fromUtf8("-10.13 \u00B0C"));
+    QVERIFY(pty.messages().texts.isEmpty());
+}
+
+void TestEndToEndPty::searchAndMeasureTheDemoBus() {
+    // The demo bus: DS18B20 at 21.5, -10.125 and 25.0625, a DS18S20 at 25, a DS1822 at 0.5 and
+    // a ROM-only slave; serial numbers 1 to 6 in that order.
+    PtyStation pty({});
+    QVERIFY(pty.serving());
+    Station& station = pty.station();
+    RecordingSearchDisplay display;
+    RecordingListRenderer renderer(station.table);
+
+    SEARCH_ROM(station, display, renderer, false);
+    QVERIFY(pty.messages().texts.isEmpty());
+    QCOMPARE(station.table.SLAVE_COUNT, 6);
+    QCOMPARE(display.found.size(), 6);
+
+    QMap<QString, QString> expected{
+        {sim::romIdText(sim::romCode(0x28, 1)), QString::fromUtf8("21.50 \u00B0C")},
+        {sim::romIdText(sim::romCode(0x28, 2)), QString::fromUtf8("-10.13 \u00B0C")},
+        {sim::romIdText(sim::romCode(0x28, 3)), QString::fromUtf8("25.06 \u00B0C")},
+        {sim::romIdText(sim::romCode(0x10, 4)), QString::fromUtf8("25.00 \u00B0C")},
+        {sim::romIdText(sim::romCode(0x22, 5)), QString::fromUtf8(".50 \u00B0C")},
+        {sim::romIdText(sim::romCode(0x01, 6)), QStringLiteral("?????")},
+    };
+    QMap<QString, QString> measured;
+    for (int row = 0; row < 6; ++row) {
+        const QString romId = station.table.SLAVE_ROM[row];
+        CONVERT_ONE(station, romId);
+        measured.insert(romId, TEMPERATURE_TEXT(romId, READ_SCRATCHPAD(station, romId)));
+    }
+    QCOMPARE(measured, expected);
+    QVERIFY(pty.messages().texts.isEmpty());
+}
+
+void TestEndToEndPty::silentInterfaceFailsTheBusCheck() {
+    PtyStation pty({QStringLiteral("--silent")});
+    QVERIFY(pty.serving());
+    QCOMPARE(BUS_CHECK(pty.station().link, pty.station().messages), quint8(0));
+    QCOMPARE(pty.messages().texts, QStringList{"INTERFACE antwortet nicht !"});
+}
+
+QTEST_GUILESS_MAIN(TestEndToEndPty)
+#include "tst_e2e_pty.moc"
