@@ -46,6 +46,7 @@ private Q_SLOTS:
     void skipRomSendsCCh();
     void romCommandsOnABusNotReadySendNoRomCommand();
     void byteWritesNeedNoAnswer();
+    void romCommandThatCannotBeWrittenIsNotSent();
 };
 
 void TestRomCommands::readRomIdStoresOneCodeInRowZero() {
@@ -176,6 +177,21 @@ void TestRomCommands::byteWritesNeedNoAnswer() {
     bench.device.setFault(sim::DeviceFault::Silent, false);
     QCOMPARE(MATCH_ROM(bench.station, QStringLiteral("9A06050403020128")), quint8(1));
     QCOMPARE(bench.elapsedMs(), 1000 + 9 * 1000);
+}
+
+void TestRomCommands::romCommandThatCannotBeWrittenIsNotSent() {
+    SimStation bench;
+    bench.bus().addRomOnly(sim::romCode(0x01, 1));
+    // Gone during the reset: its time-out reads as a presence, then the port fails.
+    bench.device.onFrame = [&](const sim::Frame& frame) {
+        if (frame.command == 'P')
+            bench.port.setVanished(true);
+    };
+    QCOMPARE(SKIP_ROM(bench.station), quint8(0));
+    bench.port.setVanished(false);
+    QCOMPARE(MATCH_ROM(bench.station, QStringLiteral("9A06050403020128")), quint8(0));
+    QCOMPARE(bench.device.commandLetters(), QByteArray("VTPVTP"));
+    QVERIFY(bench.messages.texts.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRomCommands)
