@@ -5,18 +5,16 @@
 #include "link/PortMap.h"
 #include "link/QtSerialPort.h"
 #include "link/SteadyClock.h"
+#include "sim/PseudoTerminal.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
-#include <fcntl.h>
 #include <numeric>
 #include <thread>
 #include <unistd.h>
@@ -66,13 +64,13 @@ int fail(const char* what) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
 
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+    // Blocking: the peer thread waits in read().
+    sim::PseudoTerminal pty;
+    if (!pty.open(0).isEmpty())
         return fail("no pseudo-terminal");
     QTemporaryDir folder;
     if (!folder.isValid() || !QDir(folder.path()).mkdir(QStringLiteral("ports")) ||
-        !QFile::link(QString::fromLocal8Bit(::ptsname(master)),
-                     folder.filePath(QStringLiteral("ports/COM%1").arg(kPortNumber))))
+        !pty.linkAt(folder.filePath(QStringLiteral("ports/COM%1").arg(kPortNumber))).isEmpty())
         return fail("cannot link the pseudo-terminal as a port");
 
     QtSerialPort port(PortMap(folder.path(), {}));
@@ -81,7 +79,7 @@ int main(int argc, char* argv[]) {
     if (!port.setPortNumber(kPortNumber) || !port.open())
         return fail("cannot open the port");
 
-    std::thread peer(playPeer, master, kTransactions);
+    std::thread peer(playPeer, pty.masterFd(), kTransactions);
 
     std::vector<double> milliseconds;
     milliseconds.reserve(kTransactions);
@@ -103,7 +101,7 @@ int main(int argc, char* argv[]) {
     const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
     const double cpuSpent = processCpuSeconds() - cpuBefore;
     peer.join();
-    ::close(master);
+    pty.close();
     if (!silence.is(0))
         return fail("the silent peer was not timed out");
 

@@ -2,76 +2,40 @@
 
 #include "sim/BusInterface.h"
 
-#include <QFile>
 #include <QSocketNotifier>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace quentaris::sim {
 
-namespace {
-
-QString systemError(const char* what) {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what),
-                                        QString::fromLocal8Bit(strerror(errno)));
-}
-
-} // namespace
-
 PtyServer::PtyServer(BusInterface& device, Timing timing, QObject* parent)
     : QObject(parent), device_(device), timing_(timing) {}
 
 PtyServer::~PtyServer() {
-    if (!linkPath_.isEmpty())
-        QFile::remove(linkPath_);
-    for (int fd : {timer_, ownSlave_, master_}) {
-        if (fd >= 0)
-            ::close(fd);
-    }
+    if (timer_ >= 0)
+        ::close(timer_);
 }
 
 QString PtyServer::start(const QString& linkPath) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (master_ < 0)
-        return systemError("posix_openpt");
-    if (grantpt(master_) != 0 || unlockpt(master_) != 0)
-        return systemError("grantpt/unlockpt");
-    slaveName_ = QString::fromLocal8Bit(ptsname(master_));
-
-    ownSlave_ = ::open(ptsname(master_), O_RDWR | O_NOCTTY);
-    if (ownSlave_ < 0)
-        return systemError("open pty slave");
-    termios raw{};
-    if (tcgetattr(ownSlave_, &raw) != 0)
-        return systemError("tcgetattr");
-    cfmakeraw(&raw);
-    cfsetspeed(&raw, B4800);
-    if (tcsetattr(ownSlave_, TCSANOW, &raw) != 0)
-        return systemError("tcsetattr");
+    if (const QString failure = pty_.open(O_NONBLOCK, B4800); !failure.isEmpty())
+        return failure;
 
     timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (timer_ < 0)
-        return systemError("timerfd_create");
+        return QStringLiteral("timerfd_create: %1")
+            .arg(QString::fromLocal8Bit(std::strerror(errno)));
 
     if (!linkPath.isEmpty()) {
-        const QByteArray path = QFile::encodeName(linkPath);
-        struct stat existing {};
-        // Only a link left behind is replaced, never a real file.
-        if (lstat(path.constData(), &existing) == 0 && S_ISLNK(existing.st_mode))
-            ::unlink(path.constData());
-        if (symlink(ptsname(master_), path.constData()) != 0)
-            return systemError("symlink");
-        linkPath_ = linkPath;
+        if (const QString failure = pty_.linkAt(linkPath); !failure.isEmpty())
+            return failure;
     }
 
-    masterNotifier_ = new QSocketNotifier(master_, QSocketNotifier::Read, this);
+    masterNotifier_ = new QSocketNotifier(pty_.masterFd(), QSocketNotifier::Read, this);
     connect(masterNotifier_, &QSocketNotifier::activated, this, &PtyServer::readFromMaster);
     timerNotifier_ = new QSocketNotifier(timer_, QSocketNotifier::Read, this);
     connect(timerNotifier_, &QSocketNotifier::activated, this, &PtyServer::sendDueAnswers);
@@ -80,7 +44,7 @@ QString PtyServer::start(const QString& linkPath) {
 
 void PtyServer::readFromMaster() {
     char buffer[256];
-    const ssize_t count = ::read(master_, buffer, sizeof buffer);
+    const ssize_t count = ::read(pty_.masterFd(), buffer, sizeof buffer);
     if (count <= 0)
         return;
     const auto arrived = std::chrono::steady_clock::now();
@@ -134,7 +98,8 @@ void PtyServer::armTimer() {
 void PtyServer::writeToMaster(const QByteArray& bytes) {
     qsizetype written = 0;
     while (written < bytes.size()) {
-        const ssize_t count = ::write(master_, bytes.constData() + written, bytes.size() - written);
+        const ssize_t count =
+            ::write(pty_.masterFd(), bytes.constData() + written, bytes.size() - written);
         if (count < 0) {
             if (errno == EINTR)
                 continue;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sim/PseudoTerminal.h"
+
 #include <QObject>
 #include <QString>
 #include <chrono>
@@ -33,7 +35,7 @@ public:
     // Opens the pseudo-terminal and links `linkPath` (when not empty) to its slave; an empty
     // text on success, else the reason.
     QString start(const QString& linkPath);
-    QString slaveName() const { return slaveName_; }
+    QString slaveName() const { return pty_.slavePath(); }
 
 private:
     struct PendingAnswer {
@@ -48,11 +50,8 @@ private:
 
     BusInterface& device_;
     Timing timing_;
-    int master_ = -1;
-    int ownSlave_ = -1;
+    PseudoTerminal pty_;
     int timer_ = -1;
-    QString slaveName_;
-    QString linkPath_;
     QSocketNotifier* masterNotifier_ = nullptr;
     QSocketNotifier* timerNotifier_ = nullptr;
     std::deque<PendingAnswer> pending_;

@@ -2,6 +2,7 @@
 #include "link/PortMap.h"
 #include "link/QtSerialPort.h"
 #include "link/SteadyClock.h"
+#include "sim/PseudoTerminal.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,15 +12,11 @@
 #include <QTest>
 #include <QThread>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 using namespace quentaris;
@@ -38,41 +35,31 @@ public:
 
     // Empty on success, else what failed.
     QString start() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
-            return QStringLiteral("master: %1").arg(std::strerror(errno));
-        slavePath_ = QString::fromLocal8Bit(::ptsname(master_));
-        // Held open so that the master never sees a hang-up while the port is closed.
-        slave_ = ::open(slavePath_.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
-        termios raw{};
-        if (slave_ < 0 || ::tcgetattr(slave_, &raw) != 0)
-            return QStringLiteral("slave: %1").arg(std::strerror(errno));
-        ::cfmakeraw(&raw);
-        if (::tcsetattr(slave_, TCSANOW, &raw) != 0)
-            return QStringLiteral("raw mode: %1").arg(std::strerror(errno));
-        notifier_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Read);
+        if (const QString failure = pty_.open(O_NONBLOCK); !failure.isEmpty())
+            return failure;
+        notifier_ = std::make_unique<QSocketNotifier>(pty_.masterFd(), QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { takeBytes(); });
         return {};
     }
 
-    QString slavePath() const { return slavePath_; }
+    QString slavePath() const { return pty_.slavePath(); }
     // nullopt: stay silent.
     void answerWith(std::optional<quint8> answer) { answer_ = answer; }
     bool send(const QByteArray& bytes) {
-        return ::write(master_, bytes.constData(), bytes.size()) == bytes.size();
+        return ::write(pty_.masterFd(), bytes.constData(), bytes.size()) == bytes.size();
     }
     // Bytes sent to the port that no reader has taken from the driver yet.
     int bytesInDriver() const {
         int count = 0;
-        return ::ioctl(slave_, FIONREAD, &count) == 0 ? count : -1;
+        return ::ioctl(pty_.slaveFd(), FIONREAD, &count) == 0 ? count : -1;
     }
     // Up to `count` bytes that reach the master within a second, read without running events.
     QByteArray readWithoutEvents(qsizetype count) {
         QByteArray bytes;
-        pollfd readable{master_, POLLIN, 0};
+        pollfd readable{pty_.masterFd(), POLLIN, 0};
         while (bytes.size() < count && ::poll(&readable, 1, 1000) > 0) {
             char byte = 0;
-            if (::read(master_, &byte, 1) == 1)
+            if (::read(pty_.masterFd(), &byte, 1) == 1)
                 bytes.append(byte);
         }
         return bytes;
@@ -80,11 +67,7 @@ public:
     // The device disappears, as when an adapter is unplugged.
     void hangUp() {
         notifier_.reset();
-        for (int* fd : {&slave_, &master_}) {
-            if (*fd >= 0)
-                ::close(*fd);
-            *fd = -1;
-        }
+        pty_.close();
     }
 
     // Everything the port sent.
@@ -93,7 +76,7 @@ public:
 private:
     void takeBytes() {
         char buffer[64];
-        const ssize_t count = ::read(master_, buffer, sizeof buffer);
+        const ssize_t count = ::read(pty_.masterFd(), buffer, sizeof buffer);
         if (count <= 0)
             return;
         received.append(buffer, count);
@@ -104,9 +87,7 @@ private:
         }
     }
 
-    int master_ = -1;
-    int slave_ = -1;
-    QString slavePath_;
+    sim::PseudoTerminal pty_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::optional<quint8> answer_;
     qsizetype pending_ = 0;
