@@ -50,20 +50,6 @@ void BusInterface::setFault(DeviceFault fault, bool on) {
     }
 }
 
-bool BusInterface::hasFault(DeviceFault fault) const {
-    switch (fault) {
-    case DeviceFault::Silent:
-        return silent_;
-    case DeviceFault::Shorted:
-        return shorted_;
-    case DeviceFault::NoPresence:
-        return noPresence_;
-    case DeviceFault::ExtraByte:
-        return extraByte_;
-    }
-    return false;
-}
-
 QByteArray BusInterface::commandLetters() const {
     QByteArray letters;
     for (const Frame& frame : frames_)

@@ -36,7 +36,6 @@ public:
     QByteArray receive(const QByteArray& bytes);
 
     void setFault(DeviceFault fault, bool on);
-    bool hasFault(DeviceFault fault) const;
 
     // Every frame received, also those a fault left unanswered.
     const QList<Frame>& frames() const { return frames_; }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QString>
 #include <QtGlobal>
 #include <optional>
 
@@ -13,8 +12,6 @@ enum class LinkError {
     Busy,        // another transaction is waiting for its answer
     Ending,      // the program is ending; no more bus traffic
 };
-
-QString linkErrorText(LinkError error);
 
 // The outcome of one transaction: the answer byte (0 after a time-out), or the error that
 // stopped it. An error is never an answer value.
