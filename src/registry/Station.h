@@ -1,19 +1,22 @@
 #pragma once
 
 #include "link/CommandLink.h"
+#include "link/OperationGate.h"
 #include "registry/SlaveTable.h"
 
 namespace quentaris {
 
 class MessageSink;
 
-// What one running Quentaris holds: the link to the bus interface, the slave table and where
-// messages to the user go. main() creates it and hands it to the views and modules.
+// What one running Quentaris holds: the link to the bus interface, the gate that lets one bus
+// operation run at a time, the slave table and where messages to the user go. main() creates it
+// and hands it to the views and modules.
 struct Station {
     Station(SerialPort& port, Clock& clock, MessageSink& messages)
         : link(port, clock), messages(messages) {}
 
     CommandLink link;
+    OperationGate gate;
     SlaveTable table;
     MessageSink& messages;
 };
