@@ -1,0 +1,23 @@
+#pragma once
+
+namespace quentaris {
+
+struct Station;
+class SlaveListView;
+
+// "MESSEN alle": CONVERT T in every sensor at once; tells the user "ERROR" when it could not be
+// started. Reads nothing and changes neither the table nor the list.
+void convertAllSensors(Station& station);
+
+// "MESSEN einzeln": for each row in use, in ascending order: select its line, convert, read the
+// scratchpad and the temperature text into the row, render the list. No bus check before the
+// loop and no early stop (a row of another family still costs its conversion second); only the
+// program ending stops it.
+void measureEachSlave(Station& station, SlaveListView& list);
+
+// "SCRATCHPAD read": a bus check, then for each row in use: select its line, read the
+// scratchpad and the temperature text into the row, render the list. False, with table and list
+// unchanged, when the bus check failed.
+bool readEachScratchpad(Station& station, SlaveListView& list);
+
+} // namespace quentaris
