@@ -1,6 +1,8 @@
-// Wall time of an in-process ROM search over 1003 simulated slaves: the simulated port on
-// virtual time, a display and a list rendering that do nothing.
+// An in-process ROM search over 1003 simulated slaves (the simulated port on virtual time, a
+// display and a list rendering that do nothing), then the same frames fed straight to a fresh
+// device model with the same slaves: the difference is the program's own time per transaction.
 
+#include "Figures.h"
 #include "link/MessageSink.h"
 #include "registry/SlaveListRenderer.h"
 #include "registry/Station.h"
@@ -12,7 +14,7 @@
 #include "sim/VirtualClock.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <chrono>
 #include <cstdio>
 
 using namespace quentaris;
@@ -48,6 +50,16 @@ public:
     int count = 0;
 };
 
+void addSlaves(sim::BusInterface& device) {
+    constexpr quint8 kFamilies[] = {0x28, 0x10, 0x22, 0x01};
+    for (int i = 0; i < kSlaves; ++i)
+        device.bus().addRomOnly(sim::romCode(kFamilies[i % 4], quint64(i) * 0x9E3779B1u));
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -57,24 +69,41 @@ int main(int argc, char* argv[]) {
     sim::SimulatedPort port(device, clock);
     PrintedMessages messages;
     Station station(port, clock, messages);
-    constexpr quint8 kFamilies[] = {0x28, 0x10, 0x22, 0x01};
-    for (int i = 0; i < kSlaves; ++i)
-        device.bus().addRomOnly(sim::romCode(kFamilies[i % 4], quint64(i) * 0x9E3779B1u));
+    addSlaves(device);
 
     SilentDisplay display;
     SilentRenderer renderer;
-    QElapsedTimer timer;
-    timer.start();
+    auto start = std::chrono::steady_clock::now();
     SEARCH_ROM(station, display, renderer, false);
-    const double seconds = static_cast<double>(timer.nsecsElapsed()) * 1e-9;
-
-    const auto transactions = static_cast<long long>(device.frames().size());
-    std::printf("search of %d slaves: %.2f s, %lld transactions, %.0f transactions/s\n", kSlaves,
-                seconds, transactions, static_cast<double>(transactions) / seconds);
+    const double searchSeconds = secondsSince(start);
     if (station.table.SLAVE_COUNT != kSlaves || messages.count > 0) {
-        std::fprintf(stderr, "found %lld slaves instead of %d\n",
+        std::fprintf(stderr, "search_1003: found %lld slaves instead of %d\n",
                      static_cast<long long>(station.table.SLAVE_COUNT), kSlaves);
-        return 1;
+        return 2;
     }
+
+    // The device model alone: the same bus answers the same frames with the same bytes.
+    sim::BusInterface replayed;
+    addSlaves(replayed);
+    const QList<sim::Frame> frames = device.frames();
+    qsizetype answered = 0;
+    start = std::chrono::steady_clock::now();
+    for (const sim::Frame& frame : frames) {
+        const char bytes[] = {'*', static_cast<char>(frame.command),
+                              static_cast<char>(frame.parameter)};
+        answered += replayed.receive(QByteArray(bytes, sizeof bytes)).size();
+    }
+    const double simulatorSeconds = secondsSince(start);
+    if (answered != frames.size()) {
+        std::fprintf(stderr, "search_1003: the replay answered %lld of %lld frames\n",
+                     static_cast<long long>(answered), static_cast<long long>(frames.size()));
+        return 2;
+    }
+
+    const auto transactions = static_cast<double>(frames.size());
+    std::printf("# %.0f transactions: search %.2f s, device model alone %.2f s\n", transactions,
+                searchSeconds, simulatorSeconds);
+    bench::printReport("search of 1003 slaves: own time per transaction",
+                       (searchSeconds - simulatorSeconds) / transactions * 1e6, "us");
     return 0;
 }

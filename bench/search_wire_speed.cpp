@@ -1,0 +1,120 @@
+// A full ROM search of 20 slaves against quentaris-sim pacing every transaction to its
+// 4800-baud wire time: the total time over the wire time of its transactions. The same search
+// on the in-process simulator counts the transactions. For comparison, a bare client (blocking
+// reads, no event loop) shows what the simulator and the system add on their own.
+
+#include "Figures.h"
+#include "PtyStation.h"
+#include "RecordingListRenderer.h"
+#include "RecordingSearchDisplay.h"
+#include "SimStation.h"
+#include "link/BusCommands.h"
+#include "rom/RomSearch.h"
+#include "sim/RomCode.h"
+#include "sim/SlaveList.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace quentaris;
+
+namespace {
+
+constexpr int kSlaves = 20;
+constexpr int kBareTransactions = 300;
+
+// The slaves as quentaris-sim's --slaves list: four families, spread serial numbers.
+QString slaveList() {
+    constexpr quint8 kFamilies[] = {0x28, 0x10, 0x22, 0x01};
+    QStringList items;
+    for (int i = 0; i < kSlaves; ++i)
+        items.append(sim::romIdText(sim::romCode(kFamilies[i % 4], quint64(i + 1) * 0x9E3779B1u)));
+    return items.join(QLatin1Char(','));
+}
+
+// Slaves found by one search, and whether it went without a message.
+struct Search {
+    qint64 found = 0;
+    bool quiet = false;
+};
+
+Search search(Station& station, const testing::RecordingMessages& messages) {
+    testing::RecordingSearchDisplay display;
+    testing::RecordingListRenderer renderer(station.table);
+    SEARCH_ROM(station, display, renderer, false);
+    return {station.table.SLAVE_COUNT, messages.texts.isEmpty()};
+}
+
+// Echo transactions from a bare client on the pseudo-terminal: the mean time of one in
+// milliseconds, or nullopt when the line failed.
+std::optional<double> bareTransactionTime(const QString& portPath) {
+    const int fd = ::open(qPrintable(portPath), O_RDWR | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    termios settings{};
+    ::tcgetattr(fd, &settings);
+    ::cfmakeraw(&settings);
+    ::tcsetattr(fd, TCSANOW, &settings);
+    bool answered = true;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kBareTransactions && answered; ++i) {
+        for (const char byte : {char(bus::kFrameStart), char(bus::kEcho), '\0'})
+            answered &= ::write(fd, &byte, 1) == 1;
+        char answer = 0;
+        answered &= ::read(fd, &answer, 1) == 1 && answer == char(bus::kEchoAnswer);
+    }
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    ::close(fd);
+    if (!answered)
+        return std::nullopt;
+    return took.count() / kBareTransactions;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const QString slaves = slaveList();
+
+    testing::SimStation inProcess;
+    if (const QString problem = sim::addSlaves(inProcess.bus(), slaves); !problem.isEmpty()) {
+        std::fprintf(stderr, "search_wire_speed: %s\n", qPrintable(problem));
+        return 2;
+    }
+    const Search counted = search(inProcess.station, inProcess.messages);
+    const auto transactions = static_cast<double>(inProcess.device.frames().size());
+
+    testing::PtyStation pty({QStringLiteral("--pace"), QStringLiteral("--slaves"), slaves});
+    if (!pty.serving() || !pty.station().link.port().open()) {
+        std::fprintf(stderr, "search_wire_speed: quentaris-sim does not serve\n");
+        return 2;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const Search paced = search(pty.station(), pty.messages());
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+
+    if (counted.found != kSlaves || paced.found != kSlaves || !counted.quiet || !paced.quiet) {
+        std::fprintf(stderr, "search_wire_speed: found %lld and %lld slaves instead of %d\n",
+                     static_cast<long long>(counted.found), static_cast<long long>(paced.found),
+                     kSlaves);
+        return 2;
+    }
+    pty.station().link.port().close();
+    const std::optional<double> bare = bareTransactionTime(pty.portPath());
+    if (!bare) {
+        std::fprintf(stderr, "search_wire_speed: the bare client got no answer\n");
+        return 2;
+    }
+    std::printf("# %.0f transactions in %.2f s; a bare client's echo: %.3f x wire\n", transactions,
+                took.count() / 1000.0, *bare / bench::kWireTime.count());
+    return bench::printFigure("search at wire speed (20 slaves)",
+                              took.count() / (transactions * bench::kWireTime.count()), "x wire",
+                              1.02)
+               ? 0
+               : 1;
+}
