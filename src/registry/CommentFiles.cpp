@@ -1,10 +1,10 @@
 #include "registry/CommentFiles.h"
 
 #include "registry/ConfigFile.h"
+#include "registry/FileReplace.h"
 #include "registry/Windows1252.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringBuilder>
 #include <algorithm>
 
@@ -67,12 +67,7 @@ bool CommentFiles::save(const QString& romId, const QString& comment) const {
     const std::optional<QByteArray> bytes = toWindows1252(comment);
     if (path.isEmpty() || !bytes)
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(*bytes + "\r\n");
-    // A failed write shows at commit, which then leaves the old file in place.
-    return file.commit();
+    return replaceFile(path, *bytes + "\r\n");
 }
 
 } // namespace quentaris

@@ -3,13 +3,13 @@
 #include "hex/NumberText.h"
 #include "link/MessageSink.h"
 #include "link/SerialPort.h"
+#include "registry/FileReplace.h"
 #include "registry/SlaveListRenderer.h"
 #include "registry/Station.h"
 #include "registry/Windows1252.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace quentaris {
 
@@ -28,15 +28,6 @@ std::optional<QByteArray> configBytes(const Station& station, int portNumber) {
         bytes += *line + kLineEnd;
     }
     return bytes;
-}
-
-bool writeConfig(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    // A failed write shows here, and the old file then stays as it was.
-    return file.commit();
 }
 
 } // namespace
@@ -79,7 +70,7 @@ void LOAD_CONFIG(Station& station, const QString& programFolder, SlaveListRender
 
 bool SAVE_CONFIG(Station& station, const QString& programFolder) {
     const std::optional<QByteArray> bytes = configBytes(station, station.link.port().portNumber());
-    const bool saved = bytes && writeConfig(configFilePath(programFolder), *bytes);
+    const bool saved = bytes && replaceFile(configFilePath(programFolder), *bytes);
     station.messages.showMessage(saved ? QStringLiteral("ini - gespeichert")
                                        : QStringLiteral("ini - nicht gespeichert !"));
     return saved;

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "ProgramFolder.h"
 #include "registry/CommentFiles.h"
 #include "sim/RomCode.h"
@@ -134,25 +135,35 @@ void TestCommentFiles::saveWritesTheCommentAndCrLf() {
 }
 
 void TestCommentFiles::failedSaveLeavesTheFile_data() {
-    QTest::addColumn<bool>("slavesFolder");
+    QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("comment");
 
-    QTest::newRow("character outside Windows-1252") << true << QStringLiteral("\u03B1 = 2");
-    QTest::newRow("SLAVES folder missing") << false << QStringLiteral("Keller");
+    QTest::newRow("character outside Windows-1252") << "character" << QStringLiteral("\u03B1 = 2");
+    QTest::newRow("disk full while writing") << "full" << QStringLiteral("Dachboden");
+    QTest::newRow("SLAVES folder missing") << "folder" << QStringLiteral("Keller");
 }
 
 void TestCommentFiles::failedSaveLeavesTheFile() {
-    QFETCH(bool, slavesFolder);
+    QFETCH(QString, failure);
     QFETCH(QString, comment);
 
     ProgramFolder folder;
+    const bool slavesFolder = failure != u"folder";
     if (slavesFolder) {
         QVERIFY(folder.makeSlavesFolder());
         QVERIFY(ProgramFolder::write(folder.commentPath(kRomId), "alt\r\n"));
     }
     const QStringList before = folder.entries();
 
-    QVERIFY(!CommentFiles(folder.path()).save(kRomId, comment));
+    bool saved = true;
+    if (failure == u"full") {
+        // Test output waits until the limit is gone: stdout may be a file.
+        const FileSizeLimit limit(4);
+        saved = CommentFiles(folder.path()).save(kRomId, comment);
+    } else {
+        saved = CommentFiles(folder.path()).save(kRomId, comment);
+    }
+    QVERIFY(!saved);
     QCOMPARE(folder.entries(), before);
     if (slavesFolder)
         QCOMPARE(ProgramFolder::read(folder.commentPath(kRomId)), QByteArray("alt\r\n"));
