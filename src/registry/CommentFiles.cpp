@@ -24,7 +24,7 @@ bool holdsLineEnd(const QByteArray& bytes) {
     return bytes.contains('\r') || bytes.contains('\n');
 }
 
-// The first line of an open file, reading no further than its end.
+// The first line of an open file, read block by block only until a line end has come.
 QByteArray firstLine(QFile& file) {
     QByteArray bytes;
     char block[kReadBlock];

@@ -1,4 +1,5 @@
 #include "ProgramFolder.h"
+#include "TableColumns.h"
 #include "registry/CommentFiles.h"
 #include "registry/SlaveList.h"
 #include "registry/SlaveTable.h"
@@ -30,12 +31,6 @@ struct ListBench {
         return lines;
     }
 };
-
-// All five columns, to see that a refused save changes nothing.
-QList<SlaveTable::Column> columns(const SlaveTable& table) {
-    return {table.SLAVE_ROM, table.SLAVE_FAMILY, table.SLAVE_SCRATCHPAD, table.SLAVE_TEMPERATURE,
-            table.SLAVE_COMMENT};
-}
 
 } // namespace
 
@@ -221,11 +216,11 @@ void TestSlaveList::refusedCommentChangesNothing() {
     bench.render();
     if (!slavesFolder)
         QVERIFY(QDir(bench.folder.slavesPath()).removeRecursively());
-    const QList<SlaveTable::Column> before = columns(bench.table);
+    const QList<SlaveTable::Column> before = tableColumns(bench.table);
     const QStringList entries = bench.folder.entries();
 
     QVERIFY(!saveSlaveComment(bench.table, bench.comments, row, comment));
-    QVERIFY(columns(bench.table) == before);
+    QVERIFY(tableColumns(bench.table) == before);
     QCOMPARE(bench.folder.entries(), entries);
     if (slavesFolder)
         QCOMPARE(ProgramFolder::read(bench.folder.commentPath(kSensor)), QByteArray("alt\r\n"));

@@ -1,5 +1,6 @@
 #include "RecordingSlaveListView.h"
 #include "SimStation.h"
+#include "TableColumns.h"
 #include "rom/OneWireCommands.h"
 #include "sensors/MeasuringLoops.h"
 #include "sim/RomCode.h"
@@ -48,11 +49,6 @@ QList<Frame> matchRom(const sim::RomCode& rom) {
     return frames;
 }
 
-QList<SlaveTable::Column> columns(const SlaveTable& table) {
-    return {table.SLAVE_ROM, table.SLAVE_FAMILY, table.SLAVE_SCRATCHPAD, table.SLAVE_TEMPERATURE,
-            table.SLAVE_COMMENT};
-}
-
 } // namespace
 
 class TestMeasuringLoops : public QObject {
@@ -89,13 +85,13 @@ void TestMeasuringLoops::convertAllStartsEveryConversion() {
     LoopBench bench;
     bench.device.setFault(DeviceFault::NoPresence, !ready);
     bench.bus().sensor(bench.ds18b20)->setTemperature(-3.0);
-    const QList<SlaveTable::Column> before = columns(bench.table());
+    const QList<SlaveTable::Column> before = tableColumns(bench.table());
 
     convertAllSensors(bench.station);
     QCOMPARE(bench.messages.texts, messages);
     QCOMPARE(bench.device.commandLetters(), letters);
     QCOMPARE(bench.elapsedMs(), elapsedMs);
-    QVERIFY(columns(bench.table()) == before);
+    QVERIFY(tableColumns(bench.table()) == before);
     QCOMPARE(bench.list.events, QStringList());
     if (ready) {
         QCOMPARE(bench.device.frames().mid(3),
@@ -182,12 +178,12 @@ void TestMeasuringLoops::readEachScratchpadAfterAFailedBusCheckChangesNothing() 
     LoopBench bench;
     bench.device.setFault(DeviceFault::Shorted, true);
     bench.table().SLAVE_TEMPERATURE[0] = QStringLiteral("20.00 °C");
-    const QList<SlaveTable::Column> before = columns(bench.table());
+    const QList<SlaveTable::Column> before = tableColumns(bench.table());
 
     QVERIFY(!readEachScratchpad(bench.station, bench.list));
     QCOMPARE(bench.messages.texts, QStringList{"Kurzschluss gegen GND ?"});
     QCOMPARE(bench.device.commandLetters(), QByteArray("VT"));
-    QVERIFY(columns(bench.table()) == before);
+    QVERIFY(tableColumns(bench.table()) == before);
     QCOMPARE(bench.list.events, QStringList());
 }
 
