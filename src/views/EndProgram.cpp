@@ -2,12 +2,15 @@
 
 #include "registry/Station.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 namespace quentaris {
 
 void endProgram(Station& station) {
     station.link.requestEnd();
+    // Ends the nested loops of running waits as well; the operation then unwinds on failed
+    // transactions and main() tears the windows down.
+    QApplication::closeAllWindows();
     QCoreApplication::quit();
 }
 

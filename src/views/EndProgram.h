@@ -4,8 +4,8 @@ namespace quentaris {
 
 struct Station;
 
-// Ends the program at once, without saving: the bus traffic stops (a transaction waiting now
-// fails at once) and every event loop, the nested ones of a running operation included, ends.
+// Ends the program at once, as "Beenden" and "END" do: every transaction fails from now on (the
+// one waiting too), every event loop ends, all windows close, and nothing is saved.
 void endProgram(Station& station);
 
 } // namespace quentaris

@@ -1,6 +1,7 @@
 #include "RecordingListRenderer.h"
 #include "RecordingMessages.h"
 #include "RecordingSearchDisplay.h"
+#include "SimulatorProcess.h"
 #include "link/BusCheck.h"
 #include "link/PortMap.h"
 #include "link/QtSerialPort.h"
@@ -13,8 +14,6 @@
 #include "sensors/TemperatureText.h"
 #include "sim/RomCode.h"
 
-#include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,30 +28,19 @@ constexpr int kPort = 3;
 // map finds as <program folder>/ports/COM3.
 class PtyStation {
 public:
-    explicit PtyStation(const QStringList& simOptions) {
-        QDir(folder_.path()).mkdir(QStringLiteral("ports"));
-        simulator_.start(QStringLiteral(QUENTARIS_SIM_EXECUTABLE),
-                         QStringList{QStringLiteral("--link"),
-                                     folder_.filePath(QStringLiteral("ports/COM%1").arg(kPort))} +
-                             simOptions);
-        serving_ = simulator_.waitForReadyRead(10000) &&
-                   simulator_.readLine().startsWith("quentaris-sim: serving");
+    explicit PtyStation(const QStringList& simOptions)
+        : simulator_(folder_.path(), kPort, simOptions) {
         port_.setPortNumber(kPort);
     }
-    ~PtyStation() {
-        port_.close();
-        simulator_.terminate();
-        simulator_.waitForFinished();
-    }
+    ~PtyStation() { port_.close(); }
 
-    bool serving() const { return serving_; }
+    bool serving() const { return simulator_.serving(); }
     Station& station() { return station_; }
     RecordingMessages& messages() { return messages_; }
 
 private:
     QTemporaryDir folder_;
-    QProcess simulator_;
-    bool serving_ = false;
+    SimulatorProcess simulator_;
     QtSerialPort port_{PortMap(folder_.path(), {})};
     SteadyClock clock_;
     RecordingMessages messages_;
