@@ -4,9 +4,9 @@
 #include "registry/Station.h"
 #include "ui_Form_HAND.h"
 #include "views/EndProgram.h"
+#include "views/FormLook.h"
 
 #include <QCloseEvent>
-#include <QScreen>
 #include <QTimer>
 
 namespace quentaris {
@@ -86,8 +86,7 @@ Form_HAND::Form_HAND(Station& station, QWidget* parent)
     connect(Timer_ANZEIGE, &QTimer::timeout, this, &Form_HAND::Timer_ANZEIGE_Timer);
     Timer_ANZEIGE->start();
 
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
 }
 
 Form_HAND::~Form_HAND() = default;
