@@ -38,20 +38,20 @@ void showResult(QLineEdit* box, const ConsoleResult& result) {
 } // namespace
 
 Form_HAND::Form_HAND(Station& station, QWidget* parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::Form_HAND>()), station_(station),
+    : QMainWindow(parent), ui_(std::make_unique<Ui::Form_HAND>()), station_(station),
       console_(station), Timer_ANZEIGE(new QTimer(this)) {
-    ui->setupUi(this);
-    setBackground(ui->Text_ROM_READ, kYellow);
-    setBackground(ui->Text_SCRATCHPAD_READ, kYellow);
-    QPalette listPalette = ui->List1->palette();
+    ui_->setupUi(this);
+    setBackground(ui_->Text_ROM_READ, kYellow);
+    setBackground(ui_->Text_SCRATCHPAD_READ, kYellow);
+    QPalette listPalette = ui_->List1->palette();
     listPalette.setColor(QPalette::Base, listPalette.color(QPalette::Button));
-    ui->List1->setPalette(listPalette);
+    ui_->List1->setPalette(listPalette);
 
-    bindResultButton(ui->Command_VERBINDUNGSTEST, ui->Text_VERBINDUNGSTEST, ConsoleTest::Echo);
-    bindResultButton(ui->Command_PINTEST, ui->Text_PINTEST, ConsoleTest::PinTest);
-    bindResultButton(ui->Command_PIN_LOW, ui->Text_PIN_LOW, ConsoleTest::PinLow);
-    bindResultButton(ui->Command_PIN_MAX_POWER, ui->Text_PIN_MAX_POWER, ConsoleTest::PinMaxPower);
-    bindResultButton(ui->Command_RESET_PRESENCE, ui->Text_RESET_PRESENCE,
+    bindResultButton(ui_->Command_VERBINDUNGSTEST, ui_->Text_VERBINDUNGSTEST, ConsoleTest::Echo);
+    bindResultButton(ui_->Command_PINTEST, ui_->Text_PINTEST, ConsoleTest::PinTest);
+    bindResultButton(ui_->Command_PIN_LOW, ui_->Text_PIN_LOW, ConsoleTest::PinLow);
+    bindResultButton(ui_->Command_PIN_MAX_POWER, ui_->Text_PIN_MAX_POWER, ConsoleTest::PinMaxPower);
+    bindResultButton(ui_->Command_RESET_PRESENCE, ui_->Text_RESET_PRESENCE,
                      ConsoleTest::ResetPresence);
     for (const ConsoleCommandButton& command : kConsoleCommandButtons) {
         auto* button = findChild<QPushButton*>(QString::fromLatin1(command.objectName));
@@ -61,11 +61,11 @@ Form_HAND::Form_HAND(Station& station, QWidget* parent)
         busButtons_.append(button);
     }
     const QList<std::pair<QPushButton*, void (Form_HAND::*)()>> handlers{
-        {ui->Command_ROM_READ, &Form_HAND::Command_ROM_READ_Click},
-        {ui->Command_SCRATCHPAD_READ, &Form_HAND::Command_SCRATCHPAD_READ_Click},
-        {ui->Command_BIT_READ, &Form_HAND::Command_BIT_READ_Click},
-        {ui->Command_2BIT_READ, &Form_HAND::Command_2BIT_READ_Click},
-        {ui->Command16, &Form_HAND::Command16_Click},
+        {ui_->Command_ROM_READ, &Form_HAND::Command_ROM_READ_Click},
+        {ui_->Command_SCRATCHPAD_READ, &Form_HAND::Command_SCRATCHPAD_READ_Click},
+        {ui_->Command_BIT_READ, &Form_HAND::Command_BIT_READ_Click},
+        {ui_->Command_2BIT_READ, &Form_HAND::Command_2BIT_READ_Click},
+        {ui_->Command16, &Form_HAND::Command16_Click},
     };
     for (const auto& [button, handler] : handlers) {
         connect(button, &QPushButton::clicked, this, handler);
@@ -73,9 +73,9 @@ Form_HAND::Form_HAND(Station& station, QWidget* parent)
     }
     bindIndexed(QStringLiteral("Command_BYTE_READ_"), &Form_HAND::Command_BYTE_READ_Click);
     bindIndexed(QStringLiteral("Command_BYTE_WRITE_"), &Form_HAND::Command_BYTE_WRITE_Click);
-    connect(ui->Command15, &QPushButton::clicked, this, &Form_HAND::Command15_Click);
-    connect(ui->menue_schliessen, &QAction::triggered, this, &Form_HAND::menue_schliessen_Click);
-    connect(ui->MENUE_END, &QAction::triggered, this, &Form_HAND::MENUE_END_Click);
+    connect(ui_->Command15, &QPushButton::clicked, this, &Form_HAND::Command15_Click);
+    connect(ui_->menue_schliessen, &QAction::triggered, this, &Form_HAND::menue_schliessen_Click);
+    connect(ui_->MENUE_END, &QAction::triggered, this, &Form_HAND::MENUE_END_Click);
 
     connect(&station_.gate, &OperationGate::busyChanged, this,
             [this](bool busy) { setBusControlsEnabled(!busy); });
@@ -137,27 +137,27 @@ void Form_HAND::setBusControlsEnabled(bool enabled) {
 
 void Form_HAND::Command_ROM_READ_Click() {
     runOnBus([&] {
-        ui->Text_ROM_READ->clear();
-        setBackground(ui->Text_ROM_READ, kGreen);
-        ui->Text_ROM_READ->setText(console_.readRomId());
+        ui_->Text_ROM_READ->clear();
+        setBackground(ui_->Text_ROM_READ, kGreen);
+        ui_->Text_ROM_READ->setText(console_.readRomId());
     });
 }
 
 void Form_HAND::Command_SCRATCHPAD_READ_Click() {
     runOnBus([&] {
-        ui->Text_SCRATCHPAD_READ->clear();
-        setBackground(ui->Text_SCRATCHPAD_READ, kGreen);
-        ui->Text_SCRATCHPAD_READ->setText(console_.readScratchpad());
+        ui_->Text_SCRATCHPAD_READ->clear();
+        setBackground(ui_->Text_SCRATCHPAD_READ, kGreen);
+        ui_->Text_SCRATCHPAD_READ->setText(console_.readScratchpad());
     });
 }
 
 void Form_HAND::readBits(bool (ManualConsole::*read)(BitTexts&)) {
     runOnBus([&] {
-        BitTexts texts{ui->Text_BIT_READ->text(), ui->Text_BIT_READ_LANG->text()};
+        BitTexts texts{ui_->Text_BIT_READ->text(), ui_->Text_BIT_READ_LANG->text()};
         if (!(console_.*read)(texts))
             return;
-        ui->Text_BIT_READ->setText(texts.bitRead);
-        ui->Text_BIT_READ_LANG->setText(texts.log);
+        ui_->Text_BIT_READ->setText(texts.bitRead);
+        ui_->Text_BIT_READ_LANG->setText(texts.log);
     });
 }
 
@@ -170,7 +170,7 @@ void Form_HAND::Command_2BIT_READ_Click() {
 }
 
 void Form_HAND::Command15_Click() {
-    ui->Text_BIT_READ_LANG->clear();
+    ui_->Text_BIT_READ_LANG->clear();
 }
 
 void Form_HAND::Command_BYTE_READ_Click(int index) {
@@ -195,15 +195,15 @@ void Form_HAND::Command_BYTE_WRITE_Click(int index) {
 
 void Form_HAND::Command16_Click() {
     runOnBus([&] {
-        ui->List1->clear();
-        const ByteCount count = ManualConsole::parseByteCount(ui->Text_ANZ_BYTES->text());
-        ui->Text_ANZ_BYTES->setText(count.text);
+        ui_->List1->clear();
+        const ByteCount count = ManualConsole::parseByteCount(ui_->Text_ANZ_BYTES->text());
+        ui_->Text_ANZ_BYTES->setText(count.text);
         if (!count.count) {
-            setBackground(ui->Text_ANZ_BYTES, kRed);
+            setBackground(ui_->Text_ANZ_BYTES, kRed);
             return;
         }
-        resetBackground(ui->Text_ANZ_BYTES);
-        console_.readBytes(*count.count, [&](const QString& line) { ui->List1->addItem(line); });
+        resetBackground(ui_->Text_ANZ_BYTES);
+        console_.readBytes(*count.count, [&](const QString& line) { ui_->List1->addItem(line); });
     });
 }
 

@@ -58,7 +58,7 @@ private:
     template <typename Control> Control* indexed(const QString& prefix, int index) const;
     void readBits(bool (ManualConsole::*read)(BitTexts&));
 
-    std::unique_ptr<Ui::Form_HAND> ui;
+    std::unique_ptr<Ui::Form_HAND> ui_;
     Station& station_;
     ManualConsole console_;
     QTimer* Timer_ANZEIGE;
