@@ -1,70 +1,93 @@
-// Wall time of one rendering of the slave list with all 1001 rows in use: comments cached, and
-// every comment file empty (so each one is opened at every rendering), in a temporary program
-// folder.
+// Command_REFRESH_Click of the main window, shown offscreen, with all 1001 rows in use: once
+// with every comment cached in the table, once with 1001 empty comment files, which every
+// rendering opens again. Each time covers the handler and the events it leaves (layout, paint).
 
+#include "Figures.h"
+#include "SimStation.h"
 #include "registry/CommentFiles.h"
 #include "registry/ConfigFile.h"
-#include "registry/SlaveList.h"
-#include "registry/SlaveTable.h"
 #include "sim/RomCode.h"
+#include "views/Form_HAUPT.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
+#include <QApplication>
+#include <QListWidget>
 #include <QTemporaryDir>
-#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <vector>
 
 using namespace quentaris;
 
 namespace {
 
-constexpr int kRenderings = 50;
+constexpr int kRenderings = 30;
+constexpr double kCachedBoundMs = 10.0;
+constexpr double kEmptyFilesBoundMs = 50.0;
 
-// The median time of a rendering in milliseconds.
-double medianMs(SlaveTable& table, const CommentFiles& comments) {
-    std::vector<double> times;
-    qsizetype lines = 0;
-    for (int i = 0; i < kRenderings; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        lines += renderSlaveList(table, comments).size();
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) * 1e-6);
+// The main window over a full table, in a program folder of its own.
+struct FullList {
+    QTemporaryDir folder;
+    testing::SimStation sim;
+    Form_HAUPT view{sim.station, folder.path()};
+
+    FullList() {
+        MAKE_SLAVES_FOLDER(folder.path());
+        constexpr quint8 kFamilies[] = {0x28, 0x10, 0x22, 0x01};
+        for (int row = 0; row < SlaveTable::kRowCount; ++row)
+            sim.table().SLAVE_ROM[row] =
+                sim::romIdText(sim::romCode(kFamilies[row % 4], quint64(row) + 1));
+        view.show();
     }
-    if (lines != qsizetype(kRenderings) * SlaveTable::kRowCount)
-        std::fprintf(stderr, "rendered %lld lines instead of %d per rendering\n",
-                     static_cast<long long>(lines / kRenderings), SlaveTable::kRowCount);
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+
+    // The median time of a rendering in milliseconds; nullopt when a rendering lost lines.
+    std::optional<double> medianRenderingMs() {
+        std::vector<double> times;
+        for (int i = 0; i < kRenderings; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            view.Command_REFRESH_Click();
+            QCoreApplication::processEvents();
+            times.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
+            if (view.findChild<QListWidget*>(QStringLiteral("List1"))->count() !=
+                SlaveTable::kRowCount)
+                return std::nullopt;
+        }
+        return bench::median(times);
+    }
+};
+
+// Comments in every file: the first rendering reads them, the others find them in the table.
+std::optional<double> cachedCommentsMs() {
+    FullList list;
+    const CommentFiles comments(list.folder.path());
+    for (int row = 0; row < SlaveTable::kRowCount; ++row)
+        comments.save(list.sim.table().SLAVE_ROM[row], QStringLiteral("Kommentar %1").arg(row));
+    list.view.Command_REFRESH_Click();
+    return list.medianRenderingMs();
+}
+
+// The first rendering creates the files empty; an empty comment is read again every time.
+std::optional<double> emptyCommentFilesMs() {
+    FullList list;
+    list.view.Command_REFRESH_Click();
+    return list.medianRenderingMs();
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir folder;
-    if (!folder.isValid() || !QDir().mkdir(slavesFolderPath(folder.path())))
-        return 1;
-    const CommentFiles comments(folder.path());
-    constexpr quint8 kFamilies[] = {0x28, 0x10, 0x22, 0x01};
-    SlaveTable table;
-    for (int row = 0; row < SlaveTable::kRowCount; ++row)
-        table.SLAVE_ROM[row] = sim::romIdText(sim::romCode(kFamilies[row % 4], quint64(row) + 1));
-
-    QElapsedTimer timer;
-    timer.start();
-    renderSlaveList(table, comments);
-    const double creating = static_cast<double>(timer.nsecsElapsed()) * 1e-6;
-
-    const double emptyFiles = medianMs(table, comments);
-    for (int row = 0; row < SlaveTable::kRowCount; ++row)
-        table.SLAVE_COMMENT[row] = QStringLiteral("Kommentar %1").arg(row);
-    const double cached = medianMs(table, comments);
-
-    std::printf("rendering of %d rows in use (median of %d): comments cached %.2f ms, "
-                "%d empty comment files %.2f ms; first rendering creating the files %.2f ms\n",
-                SlaveTable::kRowCount, kRenderings, cached, SlaveTable::kRowCount, emptyFiles,
-                creating);
-    return 0;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const std::optional<double> cachedMs = cachedCommentsMs();
+    const std::optional<double> emptyFilesMs = emptyCommentFilesMs();
+    if (!cachedMs || !emptyFilesMs) {
+        std::fprintf(stderr, "render_1001: the list did not show every row\n");
+        return 2;
+    }
+    bool kept =
+        bench::printFigure("list rendering, comments cached", *cachedMs, "ms", kCachedBoundMs);
+    kept &= bench::printFigure("list rendering, 1001 empty comment files", *emptyFilesMs, "ms",
+                               kEmptyFilesBoundMs);
+    return kept ? 0 : 1;
 }

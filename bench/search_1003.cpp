@@ -2,6 +2,7 @@
 // display and a list rendering that do nothing), then the same frames fed straight to a fresh
 // device model with the same slaves: the difference is the program's own time per transaction.
 
+#include "DeviceReplay.h"
 #include "Figures.h"
 #include "link/MessageSink.h"
 #include "registry/SlaveListRenderer.h"
@@ -56,10 +57,6 @@ void addSlaves(sim::BusInterface& device) {
         device.bus().addRomOnly(sim::romCode(kFamilies[i % 4], quint64(i) * 0x9E3779B1u));
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -73,9 +70,10 @@ int main(int argc, char* argv[]) {
 
     SilentDisplay display;
     SilentRenderer renderer;
-    auto start = std::chrono::steady_clock::now();
+    const auto start = std::chrono::steady_clock::now();
     SEARCH_ROM(station, display, renderer, false);
-    const double searchSeconds = secondsSince(start);
+    const double searchSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (station.table.SLAVE_COUNT != kSlaves || messages.count > 0) {
         std::fprintf(stderr, "search_1003: found %lld slaves instead of %d\n",
                      static_cast<long long>(station.table.SLAVE_COUNT), kSlaves);
@@ -85,25 +83,17 @@ int main(int argc, char* argv[]) {
     // The device model alone: the same bus answers the same frames with the same bytes.
     sim::BusInterface replayed;
     addSlaves(replayed);
-    const QList<sim::Frame> frames = device.frames();
-    qsizetype answered = 0;
-    start = std::chrono::steady_clock::now();
-    for (const sim::Frame& frame : frames) {
-        const char bytes[] = {'*', static_cast<char>(frame.command),
-                              static_cast<char>(frame.parameter)};
-        answered += replayed.receive(QByteArray(bytes, sizeof bytes)).size();
-    }
-    const double simulatorSeconds = secondsSince(start);
-    if (answered != frames.size()) {
-        std::fprintf(stderr, "search_1003: the replay answered %lld of %lld frames\n",
-                     static_cast<long long>(answered), static_cast<long long>(frames.size()));
+    const QList<sim::Frame>& frames = device.frames();
+    const std::optional<double> simulatorSeconds = bench::replaySeconds(frames, replayed);
+    if (!simulatorSeconds) {
+        std::fprintf(stderr, "search_1003: the device model alone left frames unanswered\n");
         return 2;
     }
 
     const auto transactions = static_cast<double>(frames.size());
     std::printf("# %.0f transactions: search %.2f s, device model alone %.2f s\n", transactions,
-                searchSeconds, simulatorSeconds);
+                searchSeconds, *simulatorSeconds);
     bench::printReport("search of 1003 slaves: own time per transaction",
-                       (searchSeconds - simulatorSeconds) / transactions * 1e6, "us");
+                       (searchSeconds - *simulatorSeconds) / transactions * 1e6, "us");
     return 0;
 }
