@@ -45,10 +45,12 @@ int main(int argc, char* argv[]) {
     view.Command_REFRESH_Click();
     QCoreApplication::processEvents();
 
+    const double cpuBefore = bench::processCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     view.Command_MESSEN_EINZELN_Click();
     const double measuringSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double measuringCpuSeconds = bench::processCpuSeconds() - cpuBefore;
     for (int row = 0; row < kSensors; ++row) {
         const QString& temperature = sim.table().SLAVE_TEMPERATURE[row];
         if (!temperature.endsWith(QStringLiteral("\u00B0C")) || !sim.messages.texts.isEmpty()) {
@@ -68,8 +70,10 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
-    std::printf("# %lld transactions: measuring %.3f s, device model alone %.3f s\n",
-                static_cast<long long>(frames.size()), measuringSeconds, *simulatorSeconds);
+    // The CPU time shows what a loaded machine adds to the wall time.
+    std::printf("# %lld transactions: measuring %.3f s (CPU %.3f s), device model alone %.3f s\n",
+                static_cast<long long>(frames.size()), measuringSeconds, measuringCpuSeconds,
+                *simulatorSeconds);
     return bench::printFigure("measurement overhead per row (200 sensors)",
                               (measuringSeconds - *simulatorSeconds) * 1000.0 / kSensors, "ms",
                               kBoundMsPerRow)
