@@ -1,7 +1,8 @@
 // "MESSEN einzeln" of the main window (shown offscreen) over 200 simulated sensors, the waits on
 // virtual time, the comment files empty as after a first search. The same frames fed straight
 // to a fresh device model give the simulator's own time; the rest, per row, is the program's:
-// selecting the line, the procedures, and rendering the list after every row.
+// selecting the line, the procedures, and rendering the list after every row. Median of five
+// runs; from the second on, the lines carry the scratchpad and temperature of the run before.
 
 #include "DeviceReplay.h"
 #include "Figures.h"
@@ -20,11 +21,22 @@ using namespace quentaris;
 namespace {
 
 constexpr int kSensors = 200;
+constexpr int kRuns = 5;
 constexpr double kBoundMsPerRow = 5.0;
 
 void addSensors(sim::BusInterface& device) {
     for (int i = 0; i < kSensors; ++i)
         device.bus().addSensor(sim::romCode(0x28, quint64(i) + 1), -10.0 + 0.0625 * i);
+}
+
+// The first row without a temperature text, or a row measured with a message.
+std::optional<int> unmeasuredRow(testing::SimStation& sim) {
+    for (int row = 0; row < kSensors; ++row) {
+        if (!sim.table().SLAVE_TEMPERATURE[row].endsWith(QStringLiteral("\u00B0C")) ||
+            !sim.messages.texts.isEmpty())
+            return row;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -45,38 +57,40 @@ int main(int argc, char* argv[]) {
     view.Command_REFRESH_Click();
     QCoreApplication::processEvents();
 
-    const double cpuBefore = bench::processCpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    view.Command_MESSEN_EINZELN_Click();
-    const double measuringSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double measuringCpuSeconds = bench::processCpuSeconds() - cpuBefore;
-    for (int row = 0; row < kSensors; ++row) {
-        const QString& temperature = sim.table().SLAVE_TEMPERATURE[row];
-        if (!temperature.endsWith(QStringLiteral("\u00B0C")) || !sim.messages.texts.isEmpty()) {
-            std::fprintf(stderr, "measure_200: row %d shows \"%s\"\n", row,
-                         qPrintable(temperature));
+    std::vector<double> overheadMs;
+    std::vector<double> cpuSeconds;
+    for (int run = 0; run < kRuns; ++run) {
+        SlaveTable::empty(sim.table().SLAVE_TEMPERATURE);
+        sim.device.clearFrames();
+        const double cpuBefore = bench::processCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        view.Command_MESSEN_EINZELN_Click();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpuSeconds.push_back(bench::processCpuSeconds() - cpuBefore);
+        if (const std::optional<int> row = unmeasuredRow(sim)) {
+            std::fprintf(stderr, "measure_200: row %d shows \"%s\"\n", *row,
+                         qPrintable(sim.table().SLAVE_TEMPERATURE[*row]));
             return 2;
         }
-    }
 
-    // The device model alone: the same sensors answer the same frames with the same bytes.
-    sim::BusInterface replayed;
-    addSensors(replayed);
-    const QList<sim::Frame>& frames = sim.device.frames();
-    const std::optional<double> simulatorSeconds = bench::replaySeconds(frames, replayed);
-    if (!simulatorSeconds) {
-        std::fprintf(stderr, "measure_200: the device model alone left frames unanswered\n");
-        return 2;
+        // The device model alone: the same sensors answer the same frames with the same bytes.
+        sim::BusInterface replayed;
+        addSensors(replayed);
+        const std::optional<double> simulatorSeconds =
+            bench::replaySeconds(sim.device.frames(), replayed);
+        if (!simulatorSeconds) {
+            std::fprintf(stderr, "measure_200: the device model alone left frames unanswered\n");
+            return 2;
+        }
+        overheadMs.push_back((seconds - *simulatorSeconds) * 1000.0 / kSensors);
     }
 
     // The CPU time shows what a loaded machine adds to the wall time.
-    std::printf("# %lld transactions: measuring %.3f s (CPU %.3f s), device model alone %.3f s\n",
-                static_cast<long long>(frames.size()), measuringSeconds, measuringCpuSeconds,
-                *simulatorSeconds);
+    std::printf("# %d runs of %lld transactions, median CPU time of a run %.3f s\n", kRuns,
+                static_cast<long long>(sim.device.frames().size()), bench::median(cpuSeconds));
     return bench::printFigure("measurement overhead per row (200 sensors)",
-                              (measuringSeconds - *simulatorSeconds) * 1000.0 / kSensors, "ms",
-                              kBoundMsPerRow)
+                              bench::median(overheadMs), "ms", kBoundMsPerRow)
                ? 0
                : 1;
 }
