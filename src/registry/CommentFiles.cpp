@@ -5,6 +5,7 @@
 #include "registry/Windows1252.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringBuilder>
 #include <algorithm>
 
@@ -54,11 +55,18 @@ QString CommentFiles::load(const QString& romId) const {
     if (path.isEmpty())
         return QString();
     QFile file(path);
-    // One open per file when it exists; only a missing one is created, which leaves nothing to
-    // read.
+    const QFileInfo found(path);
+    // Only a missing file is created, which leaves nothing to read.
+    if (!found.exists()) {
+        file.open(QIODevice::WriteOnly | QIODevice::Append);
+        return QString();
+    }
+    // An empty file has an empty first line: every rendering asks again for such a comment, and
+    // a look at the size is much cheaper than opening the file.
+    if (found.size() == 0)
+        return QString();
     if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return fromWindows1252(firstLine(file));
-    file.open(QIODevice::WriteOnly | QIODevice::Append);
     return QString();
 }
 

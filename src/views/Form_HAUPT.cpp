@@ -93,6 +93,19 @@ void Form_HAUPT::Command_REFRESH_Click() {
     // another, and a line never mixes two renderings.
     const QList<ListLine> lines = renderSlaveList(station_.table, comments_);
     QListWidget* list = ui_->List1;
+    // As after clearing the list, no line stays selected.
+    list->setCurrentItem(nullptr);
+    list->clearSelection();
+    if (showsSameRows(lines)) {
+        // Only lines whose text changed are drawn again: a measuring loop renders after every
+        // row, and redrawing every line each time would cost more than the measurement.
+        for (int position = 0; position < lines.size(); ++position) {
+            QListWidgetItem* item = list->item(position);
+            if (item->text() != lines[position].text)
+                item->setText(lines[position].text);
+        }
+        return;
+    }
     list->setUpdatesEnabled(false);
     list->clear();
     for (const ListLine& line : lines) {
@@ -101,6 +114,17 @@ void Form_HAUPT::Command_REFRESH_Click() {
         list->addItem(item);
     }
     list->setUpdatesEnabled(true);
+}
+
+bool Form_HAUPT::showsSameRows(const QList<ListLine>& lines) const {
+    const QListWidget* list = ui_->List1;
+    if (list->count() != lines.size())
+        return false;
+    for (int position = 0; position < lines.size(); ++position) {
+        if (list->item(position)->data(kRowRole).toInt() != lines[position].row)
+            return false;
+    }
+    return true;
 }
 
 void Form_HAUPT::selectRow(int row) {

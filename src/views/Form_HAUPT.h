@@ -1,6 +1,7 @@
 #pragma once
 
 #include "registry/CommentFiles.h"
+#include "registry/SlaveList.h"
 #include "registry/SlaveListView.h"
 
 #include <QMainWindow>
@@ -56,6 +57,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Whether the list's lines show exactly these rows, in this order.
+    bool showsSameRows(const QList<ListLine>& lines) const;
     // The row the selected line shows, or -1 when no line is selected.
     int selectedRow() const;
     void runBusOperation(const std::function<void()>& operation);
