@@ -1,11 +1,7 @@
+#include "PtyStation.h"
 #include "RecordingListRenderer.h"
-#include "RecordingMessages.h"
 #include "RecordingSearchDisplay.h"
 #include "link/BusCheck.h"
-#include "link/PortMap.h"
-#include "link/QtSerialPort.h"
-#include "link/SteadyClock.h"
-#include "registry/Station.h"
 #include "rom/RomCommands.h"
 #include "rom/RomSearch.h"
 #include "sensors/Conversion.h"
@@ -13,53 +9,10 @@
 #include "sensors/TemperatureText.h"
 #include "sim/RomCode.h"
 
-#include <QDir>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace quentaris;
 using namespace quentaris::testing;
-
-namespace {
-
-constexpr int kPort = 3;
-
-// The whole system on a real serial port: quentaris-sim serving a pseudo-terminal that the port
-// map finds as <program folder>/ports/COM3.
-class PtyStation {
-public:
-    explicit PtyStation(const QStringList& simOptions) {
-        QDir(folder_.path()).mkdir(QStringLiteral("ports"));
-        simulator_.start(QStringLiteral(QUENTARIS_SIM_EXECUTABLE),
-                         QStringList{QStringLiteral("--link"),
-                                     folder_.filePath(QStringLiteral("ports/COM%1").arg(kPort))} +
-                             simOptions);
-        serving_ = simulator_.waitForReadyRead(10000) &&
-                   simulator_.readLine().startsWith("quentaris-sim: serving");
-        port_.setPortNumber(kPort);
-    }
-    ~PtyStation() {
-        port_.close();
-        simulator_.terminate();
-        simulator_.waitForFinished();
-    }
-
-    bool serving() const { return serving_; }
-    Station& station() { return station_; }
-    RecordingMessages& messages() { return messages_; }
-
-private:
-    QTemporaryDir folder_;
-    QProcess simulator_;
-    bool serving_ = false;
-    QtSerialPort port_{PortMap(folder_.path(), {})};
-    SteadyClock clock_;
-    RecordingMessages messages_;
-    Station station_{port_, clock_, messages_};
-};
-
-} // namespace
 
 class TestEndToEndPty : public QObject {
     Q_OBJECT
