@@ -5,11 +5,14 @@
 
 #include "sim/BusInterface.h"
 #include "sim/SlaveList.h"
+#include "sim/TemperatureDrift.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/signalfd.h>
@@ -62,8 +65,11 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Come back this long after vanishing, on a new pseudo-terminal at the "
                        "same link."),
         QStringLiteral("milliseconds"));
-    parser.addOptions(
-        {link, slaves, pace, silent, shorted, noPresence, late, extraByte, vanishAfter, backAfter});
+    const QCommandLineOption drift(
+        QStringLiteral("drift"),
+        QStringLiteral("Let the temperatures wander slowly around their values (for demos)."));
+    parser.addOptions({link, slaves, pace, silent, shorted, noPresence, late, extraByte, drift,
+                       vanishAfter, backAfter});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -100,6 +106,15 @@ int main(int argc, char* argv[]) {
     timing.pace = parser.isSet(pace);
     if (parser.isSet(late))
         timing.lateBy = std::chrono::milliseconds(1500);
+
+    TemperatureDrift wander(device.bus());
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QTimer driftTimer;
+    QObject::connect(&driftTimer, &QTimer::timeout, &app,
+                     [&] { wander.apply(std::chrono::milliseconds(sinceStart.elapsed())); });
+    if (parser.isSet(drift))
+        driftTimer.start(std::chrono::seconds(1));
 
     const int signalFd = signalfd(-1, &endSignals, SFD_CLOEXEC | SFD_NONBLOCK);
     if (signalFd < 0) {

@@ -66,8 +66,9 @@ LinkAnswer CommandLink::transact(quint8 command, quint8 parameter) {
 
 void CommandLink::WAIT_ONE_SECOND() {
     const Clock::Duration deadline = clock_.now() + kTimeout;
+    // Events run at least once; a program that is ending waits no further.
     do {
-        clock_.waitUntil(deadline);
+        clock_.waitUntil(ending_ ? clock_.now() : deadline);
     } while (!ending_ && clock_.now() < deadline);
 }
 

@@ -25,7 +25,8 @@ public:
     bool save(const QString& romId, const QString& comment) const;
 
 private:
-    QString programFolder_;
+    // "<program folder>/SLAVES/", built once for the many paths of a rendering.
+    QString slavesFolder_;
 };
 
 } // namespace quentaris

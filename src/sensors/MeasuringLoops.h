@@ -17,7 +17,7 @@ void measureEachSlave(Station& station, SlaveListView& list);
 
 // "SCRATCHPAD read": a bus check, then for each row in use: select its line, read the
 // scratchpad and the temperature text into the row, render the list. False, with table and list
-// unchanged, when the bus check failed.
+// unchanged, when the bus check failed. Stops, like "MESSEN einzeln", when the program ends.
 bool readEachScratchpad(Station& station, SlaveListView& list);
 
 } // namespace quentaris

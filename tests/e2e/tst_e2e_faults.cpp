@@ -159,7 +159,7 @@ void TestEndToEndFaults::deviceVanishesMidOperationAndComesBack() {
         QCOMPARE(CONVERT_ONE(station, kSensor), quint8(1));
         break;
     }
-    QVERIFY(pty.waitForLine("quentaris-sim: vanished"));
+    QVERIFY(pty.simulator().waitForLine("quentaris-sim: vanished"));
     QCOMPARE(pty.messages().texts, messages);
 
     // While the device is away the bus check fails. A port that has noticed the hang-up (when
@@ -175,7 +175,7 @@ void TestEndToEndFaults::deviceVanishesMidOperationAndComesBack() {
     QCOMPARE(pty.messages().texts.last(), kPortMissing);
 
     // Plugged in again, under the same port number: everything works as before.
-    QVERIFY(pty.waitForLine("quentaris-sim: back, serving"));
+    QVERIFY(pty.simulator().waitForLine("quentaris-sim: back, serving"));
     pty.messages().texts.clear();
     searchAndMeasure(pty, display, renderer);
 }

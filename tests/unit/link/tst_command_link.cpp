@@ -169,6 +169,12 @@ void TestCommandLink::endingCutsTheWaitShortAndRefusesMore() {
     QCOMPARE(bench.elapsedMs(), 300);
     QCOMPARE(bench.link().SEND_COMMAND(bus::kEcho, 0).error(), LinkError::Ending);
     QCOMPARE(bench.device.frames().size(), 1);
+    // A pause asked for after the end passes no time, but still lets events run.
+    bool timerRan = false;
+    QTimer::singleShot(0, [&] { timerRan = true; });
+    bench.link().WAIT_ONE_SECOND();
+    QVERIFY(timerRan);
+    QCOMPARE(bench.elapsedMs(), 300);
 }
 
 void TestCommandLink::waitOneSecondKeepsEventsRunning() {

@@ -1,0 +1,73 @@
+#include "registry/CommentFiles.h"
+
+#include "registry/ConfigFile.h"
+#include "registry/FileReplace.h"
+#include "registry/Windows1252.h"
+
+#include <QFile>
+#include <QStringBuilder>
+#include <algorithm>
+
+namespace quentaris {
+
+namespace {
+
+constexpr qsizetype kRomIdLength = 16;
+// Comments are short; a longer first line is read on in further blocks.
+constexpr qint64 kReadBlock = 256;
+
+bool isUpperHexDigit(QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
+}
+
+bool holdsLineEnd(const QByteArray& bytes) {
+    return bytes.contains('\r') || bytes.contains('\n');
+}
+
+// The first line of an open file, read block by block only until a line end has come.
+QByteArray firstLine(QFile& file) {
+    QByteArray bytes;
+    char block[kReadBlock];
+    qint64 count = 0;
+    while (!holdsLineEnd(bytes) && (count = file.read(block, kReadBlock)) > 0)
+        bytes.append(block, count);
+    return fileLines(bytes).value(0);
+}
+
+} // namespace
+
+CommentFiles::CommentFiles(QString programFolder)
+    : slavesFolder_(slavesFolderPath(programFolder) % u'/') {}
+
+bool CommentFiles::namesFile(const QString& romId) {
+    return romId.size() == kRomIdLength && std::all_of(romId.begin(), romId.end(), isUpperHexDigit);
+}
+
+QString CommentFiles::pathOf(const QString& romId) const {
+    if (!namesFile(romId))
+        return QString();
+    return slavesFolder_ % romId % u".txt";
+}
+
+QString CommentFiles::load(const QString& romId) const {
+    const QString path = pathOf(romId);
+    if (path.isEmpty())
+        return QString();
+    QFile file(path);
+    // One open per file when it exists; only a missing one is created, which leaves nothing to
+    // read.
+    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return fromWindows1252(firstLine(file));
+    file.open(QIODevice::WriteOnly | QIODevice::Append);
+    return QString();
+}
+
+bool CommentFiles::save(const QString& romId, const QString& comment) const {
+    const QString path = pathOf(romId);
+    const std::optional<QByteArray> bytes = toWindows1252(comment);
+    if (path.isEmpty() || !bytes)
+        return false;
+    return replaceFile(path, *bytes + "\r\n");
+}
+
+} // namespace quentaris

@@ -1,0 +1,59 @@
+#include "sensors/MeasuringLoops.h"
+
+#include "link/BusCheck.h"
+#include "link/MessageSink.h"
+#include "registry/SlaveListView.h"
+#include "registry/Station.h"
+#include "sensors/Conversion.h"
+#include "sensors/Scratchpad.h"
+#include "sensors/TemperatureText.h"
+
+namespace quentaris {
+
+namespace {
+
+// For each row in use, in ascending order: select its line, measure it, store the scratchpad
+// and temperature texts, render the list. Stops when the program is ending; the row being
+// measured then keeps its old texts, since its transactions failed.
+template <typename Measure>
+void measureRowsInUse(Station& station, SlaveListView& list, Measure measure) {
+    SlaveTable& table = station.table;
+    for (int row = 0; row < SlaveTable::kRowCount && !station.link.ending(); ++row) {
+        if (!table.inUse(row))
+            continue;
+        // A copy: the row may change while the measurement waits for the bus.
+        const QString romId = table.SLAVE_ROM[row];
+        list.selectRow(row);
+        const QString scratchpad = measure(romId);
+        if (station.link.ending())
+            return;
+        table.SLAVE_SCRATCHPAD[row] = scratchpad;
+        table.SLAVE_TEMPERATURE[row] = TEMPERATURE_TEXT(romId, scratchpad);
+        list.Command_REFRESH_Click();
+    }
+}
+
+} // namespace
+
+void convertAllSensors(Station& station) {
+    // A program on its way out has nobody left to tell.
+    if (CONVERT_ALL(station) != 1 && !station.link.ending())
+        station.messages.showMessage(QStringLiteral("ERROR"));
+}
+
+void measureEachSlave(Station& station, SlaveListView& list) {
+    measureRowsInUse(station, list, [&station](const QString& romId) {
+        CONVERT_ONE(station, romId);
+        return READ_SCRATCHPAD(station, romId);
+    });
+}
+
+bool readEachScratchpad(Station& station, SlaveListView& list) {
+    if (BUS_CHECK(station.link, station.messages) != 1)
+        return false;
+    measureRowsInUse(station, list,
+                     [&station](const QString& romId) { return READ_SCRATCHPAD(station, romId); });
+    return true;
+}
+
+} // namespace quentaris

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QFont>
+
+class QWidget;
+
+namespace quentaris {
+
+// The forms keep the fixed positions of their design (15 twips per pixel); fonts the platform
+// lacks map to its default UI font or its fixed-pitch font at the design's size and weight.
+QFont captionFont(double points, bool bold);
+QFont fixedPitchFont(double points, bool bold);
+
+// Widens every button and check box of `client` that is narrower than its caption needs, and
+// grows `client`'s minimum size so that every control lies fully inside it.
+void fitControlsToCaptions(QWidget* client);
+
+// Moves a top-level window to the centre of its screen.
+void centreOnScreen(QWidget* window);
+
+} // namespace quentaris

@@ -1,0 +1,205 @@
+#include "views/Form_HAUPT.h"
+
+#include "link/LineReset.h"
+#include "link/MessageSink.h"
+#include "registry/ConfigFile.h"
+#include "registry/SlaveList.h"
+#include "registry/Station.h"
+#include "rom/RomSearch.h"
+#include "sensors/MeasuringLoops.h"
+#include "ui_Form_HAUPT.h"
+#include "views/EndProgram.h"
+#include "views/FormLook.h"
+#include "views/Form_SEARCH.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+
+namespace quentaris {
+
+namespace {
+
+// The comment file and the list line of a row are reached through the row a line remembers.
+constexpr int kRowRole = Qt::UserRole;
+
+} // namespace
+
+Form_HAUPT::Form_HAUPT(Station& station, QString programFolder)
+    : ui_(std::make_unique<Ui::Form_HAUPT>()), station_(station),
+      programFolder_(std::move(programFolder)), comments_(programFolder_),
+      search_(std::make_unique<Form_SEARCH>(station, *this)) {
+    ui_->setupUi(this);
+    ui_->List1->setFont(fixedPitchFont(10.8, false));
+    ui_->Command_SEARCH->setFont(captionFont(7.8, true));
+    ui_->Command_SAVE->setFont(captionFont(7.8, true));
+    ui_->Text_EDIT->hide();
+    ui_->Command_SAVE->hide();
+
+    // The form's design size is its client area; the menu bar comes on top.
+    QWidget* client = ui_->centralwidget;
+    designList_ = ui_->List1->geometry();
+    designBottomRowY_ = ui_->Check_EDIT->y();
+    fitControlsToCaptions(client);
+    designClient_ = size().expandedTo(client->minimumSize());
+    setMinimumSize(designClient_ + QSize(0, menuBar()->sizeHint().height()));
+    resize(minimumSize());
+    connectControls();
+}
+
+Form_HAUPT::~Form_HAUPT() = default;
+
+void Form_HAUPT::connectControls() {
+    connect(ui_->Command_RESET, &QPushButton::clicked, this, &Form_HAUPT::Command_RESET_Click);
+    connect(ui_->Command_SEARCH, &QPushButton::clicked, this, &Form_HAUPT::Command_SEARCH_Click);
+    connect(ui_->Command_SCRATCHPAD, &QPushButton::clicked, this,
+            &Form_HAUPT::Command_SCRATCHPAD_Click);
+    connect(ui_->Command_MESSEN, &QPushButton::clicked, this, &Form_HAUPT::Command_MESSEN_Click);
+    connect(ui_->Command_MESSEN_EINZELN, &QPushButton::clicked, this,
+            &Form_HAUPT::Command_MESSEN_EINZELN_Click);
+    connect(ui_->Command_REFRESH, &QPushButton::clicked, this, &Form_HAUPT::Command_REFRESH_Click);
+    connect(ui_->Command_SAVE, &QPushButton::clicked, this, &Form_HAUPT::Command_SAVE_Click);
+    connect(ui_->Check_EDIT, &QCheckBox::clicked, this, &Form_HAUPT::Check_EDIT_Click);
+    connect(ui_->List1, &QListWidget::itemSelectionChanged, this, &Form_HAUPT::List1_Click);
+    connect(ui_->MENUE_SEARCH, &QAction::triggered, this, &Form_HAUPT::MENUE_SEARCH_Click);
+    connect(ui_->MENUE_KONFIG_SPEICHERN, &QAction::triggered, this,
+            &Form_HAUPT::MENUE_KONFIG_SPEICHERN_Click);
+    connect(ui_->MENUE_BEENDEN, &QAction::triggered, this, &Form_HAUPT::MENUE_BEENDEN_Click);
+
+    connect(&station_.gate, &OperationGate::busyChanged, this, [this](bool busy) {
+        for (QPushButton* button :
+             {ui_->Command_RESET, ui_->Command_SEARCH, ui_->Command_SCRATCHPAD, ui_->Command_MESSEN,
+              ui_->Command_MESSEN_EINZELN})
+            button->setEnabled(!busy);
+    });
+}
+
+void Form_HAUPT::runBusOperation(const std::function<void()>& operation) {
+    station_.gate.run(operation);
+}
+
+void Form_HAUPT::Command_REFRESH_Click() {
+    // Built in one step, without letting events in between: a rendering never runs inside
+    // another, and a line never mixes two renderings.
+    const QList<ListLine> lines = renderSlaveList(station_.table, comments_);
+    QListWidget* list = ui_->List1;
+    list->setUpdatesEnabled(false);
+    list->clear();
+    for (const ListLine& line : lines) {
+        auto* item = new QListWidgetItem(line.text);
+        item->setData(kRowRole, line.row);
+        list->addItem(item);
+    }
+    list->setUpdatesEnabled(true);
+}
+
+void Form_HAUPT::selectRow(int row) {
+    QListWidget* list = ui_->List1;
+    for (int position = 0; position < list->count(); ++position) {
+        if (list->item(position)->data(kRowRole).toInt() == row) {
+            list->setCurrentRow(position);
+            return;
+        }
+    }
+}
+
+int Form_HAUPT::selectedRow() const {
+    const QList<QListWidgetItem*> selected = ui_->List1->selectedItems();
+    return selected.isEmpty() ? -1 : selected.first()->data(kRowRole).toInt();
+}
+
+void Form_HAUPT::Command_RESET_Click() {
+    runBusOperation([this] {
+        QCoreApplication::processEvents();
+        resetBusLine(station_.link);
+    });
+}
+
+void Form_HAUPT::Command_SEARCH_Click() {
+    runBusOperation([this] {
+        SEARCH_ROM(station_, search_->display(), *this, false);
+        // The search renders before storing each slave; this shows the last one too.
+        if (!station_.link.ending())
+            Command_REFRESH_Click();
+    });
+}
+
+void Form_HAUPT::Command_SCRATCHPAD_Click() {
+    runBusOperation([this] { readEachScratchpad(station_, *this); });
+}
+
+void Form_HAUPT::Command_MESSEN_Click() {
+    runBusOperation([this] {
+        QCoreApplication::processEvents();
+        convertAllSensors(station_);
+    });
+}
+
+void Form_HAUPT::Command_MESSEN_EINZELN_Click() {
+    runBusOperation([this] { measureEachSlave(station_, *this); });
+}
+
+void Form_HAUPT::List1_Click() {
+    const int row = selectedRow();
+    if (row >= 0)
+        ui_->Text_EDIT->setText(station_.table.SLAVE_COMMENT[row]);
+}
+
+void Form_HAUPT::Check_EDIT_Click() {
+    if (ui_->Check_EDIT->isChecked()) {
+        ui_->Text_EDIT->show();
+        ui_->Command_SAVE->show();
+        ui_->List1->clearSelection();
+    } else {
+        ui_->Text_EDIT->hide();
+        ui_->Command_SAVE->hide();
+        ui_->Text_EDIT->clear();
+    }
+}
+
+void Form_HAUPT::Command_SAVE_Click() {
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    if (!saveSlaveComment(station_.table, comments_, row, ui_->Text_EDIT->text())) {
+        station_.messages.showMessage(QStringLiteral("Kommentar nicht gespeichert !"));
+        return;
+    }
+    ui_->Text_EDIT->clear();
+    Command_REFRESH_Click();
+}
+
+void Form_HAUPT::MENUE_SEARCH_Click() {
+    SearchDisplay& display = search_->display();
+    display.load();
+    display.show();
+}
+
+void Form_HAUPT::MENUE_KONFIG_SPEICHERN_Click() {
+    SAVE_CONFIG(station_, programFolder_);
+}
+
+void Form_HAUPT::MENUE_BEENDEN_Click() {
+    endProgram(station_);
+}
+
+void Form_HAUPT::closeEvent(QCloseEvent* event) {
+    // Closing the main window ends the program; the other windows live on its port and table.
+    if (!station_.link.ending())
+        endProgram(station_);
+    event->accept();
+}
+
+void Form_HAUPT::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // The list takes what the window grows by; the row below it moves down with the bottom.
+    const QSize grown = ui_->centralwidget->size() - designClient_;
+    if (grown.width() < 0 || grown.height() < 0)
+        return;
+    ui_->List1->setGeometry(designList_.adjusted(0, 0, grown.width(), grown.height()));
+    for (QWidget* control :
+         {static_cast<QWidget*>(ui_->Check_EDIT), static_cast<QWidget*>(ui_->Text_EDIT),
+          static_cast<QWidget*>(ui_->Command_SAVE), static_cast<QWidget*>(ui_->Command_REFRESH)})
+        control->move(control->x(), designBottomRowY_ + grown.height());
+}
+
+} // namespace quentaris

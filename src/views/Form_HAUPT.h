@@ -1,0 +1,69 @@
+#pragma once
+
+#include "registry/CommentFiles.h"
+#include "registry/SlaveListView.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class Form_HAUPT;
+}
+
+namespace quentaris {
+
+struct Station;
+class Form_SEARCH;
+
+// The main window: the slave list with its comment editor, the buttons that search, measure and
+// reset the bus, and the menus. Bus operations start through the station's gate, one at a time;
+// their buttons are greyed while one runs.
+class Form_HAUPT final : public QMainWindow, public SlaveListView {
+    Q_OBJECT
+public:
+    Form_HAUPT(Station& station, QString programFolder);
+    ~Form_HAUPT() override;
+
+    QString programFolder() const { return programFolder_; }
+    Form_SEARCH& searchView() { return *search_; }
+
+    // Renders the slave table into the list anew, loading the comments not yet loaded. Each line
+    // remembers the row it shows.
+    void Command_REFRESH_Click() override;
+    void selectRow(int row) override;
+
+    void Command_RESET_Click();
+    void Command_SEARCH_Click();
+    void Command_SCRATCHPAD_Click();
+    void Command_MESSEN_Click();
+    void Command_MESSEN_EINZELN_Click();
+    void List1_Click();
+    void Check_EDIT_Click();
+    void Command_SAVE_Click();
+    void MENUE_SEARCH_Click();
+    void MENUE_KONFIG_SPEICHERN_Click();
+    void MENUE_BEENDEN_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The row the selected line shows, or -1 when no line is selected.
+    int selectedRow() const;
+    void runBusOperation(const std::function<void()>& operation);
+    void connectControls();
+
+    std::unique_ptr<Ui::Form_HAUPT> ui_;
+    Station& station_;
+    QString programFolder_;
+    CommentFiles comments_;
+    std::unique_ptr<Form_SEARCH> search_;
+    // The design's client area, list and row below the list: the list grows with the window.
+    QSize designClient_;
+    QRect designList_;
+    int designBottomRowY_ = 0;
+};
+
+} // namespace quentaris

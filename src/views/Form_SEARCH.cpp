@@ -1,0 +1,124 @@
+#include "views/Form_SEARCH.h"
+
+#include "registry/Station.h"
+#include "rom/RomSearch.h"
+#include "ui_Form_SEARCH.h"
+#include "views/EndProgram.h"
+#include "views/FormLook.h"
+
+#include <QCloseEvent>
+
+namespace quentaris {
+
+class Form_SEARCH::Display final : public SearchDisplay {
+public:
+    explicit Display(Form_SEARCH& view) : view_(view) {}
+
+    void load() override { view_.load(); }
+    void show() override { view_.showView(); }
+    QString logText() const override {
+        return view_.loaded_ ? view_.ui_->Text_SEARCH->toPlainText() : QString();
+    }
+    void setLogText(const QString& text) override {
+        if (!view_.loaded_)
+            return;
+        view_.ui_->Text_SEARCH->setPlainText(text);
+        view_.ui_->Text_SEARCH->moveCursor(QTextCursor::End);
+    }
+    void setRomIdText(const QString& text) override {
+        if (view_.loaded_)
+            view_.ui_->Text_ROM_ID_STRING->setText(text);
+    }
+    void clearFound() override {
+        if (view_.loaded_)
+            view_.ui_->List1->clear();
+    }
+    void addFound(const QString& romId) override {
+        if (view_.loaded_)
+            view_.ui_->List1->addItem(romId);
+    }
+    bool closeWhenDone() const override { return view_.ui_->Check_SCHLIESSEN->isChecked(); }
+    void unload() override { view_.unload(); }
+
+private:
+    Form_SEARCH& view_;
+};
+
+Form_SEARCH::Form_SEARCH(Station& station, SlaveListRenderer& mainList)
+    : ui_(std::make_unique<Ui::Form_SEARCH>()), station_(station), mainList_(mainList),
+      display_(std::make_unique<Display>(*this)) {
+    ui_->setupUi(this);
+    ui_->Text_ROM_ID_STRING->setFont(captionFont(7.8, true));
+    ui_->List1->setFont(fixedPitchFont(10.8, true));
+    // The form's design size is its client area; the menu bar comes on top.
+    fitControlsToCaptions(ui_->centralwidget);
+    setFixedSize(size().expandedTo(ui_->centralwidget->minimumSize()) +
+                 QSize(0, menuBar()->sizeHint().height()));
+
+    Timer1.setInterval(100);
+    connect(&Timer1, &QTimer::timeout, this, &Form_SEARCH::Timer1_Timer);
+    connect(ui_->Command_SEARCH, &QPushButton::clicked, this, &Form_SEARCH::Command_SEARCH_Click);
+    connect(ui_->MENUE_END, &QAction::triggered, this, &Form_SEARCH::MENUE_END_Click);
+    connect(&station_.gate, &OperationGate::busyChanged, ui_->Command_SEARCH,
+            [this](bool busy) { ui_->Command_SEARCH->setEnabled(!busy); });
+}
+
+Form_SEARCH::~Form_SEARCH() = default;
+
+SearchDisplay& Form_SEARCH::display() {
+    return *display_;
+}
+
+void Form_SEARCH::Command_SEARCH_Click() {
+    station_.gate.run([this] { SEARCH_ROM(station_, *display_, mainList_, true); });
+}
+
+void Form_SEARCH::MENUE_END_Click() {
+    endProgram(station_);
+}
+
+void Form_SEARCH::Timer1_Timer() {
+    setWindowTitle(QStringLiteral("%1 Slaves found   ").arg(station_.table.SLAVE_COUNT));
+}
+
+void Form_SEARCH::closeEvent(QCloseEvent* event) {
+    // Closing unloads; the window object stays for the next load.
+    unload();
+    event->accept();
+}
+
+void Form_SEARCH::load() {
+    if (loaded_)
+        return;
+    resetToDesign();
+    loaded_ = true;
+    Timer1.start();
+}
+
+void Form_SEARCH::showView() {
+    if (!placed_) {
+        placed_ = true;
+        centreOnScreen(this);
+    }
+    QMainWindow::show();
+    raise();
+    activateWindow();
+}
+
+void Form_SEARCH::unload() {
+    if (!loaded_)
+        return;
+    loaded_ = false;
+    Timer1.stop();
+    hide();
+}
+
+void Form_SEARCH::resetToDesign() {
+    ui_->Text_SEARCH->clear();
+    ui_->Text_ROM_ID_STRING->clear();
+    ui_->List1->clear();
+    ui_->Check_SCHLIESSEN->setChecked(true);
+    setWindowTitle(QStringLiteral("Form1"));
+}
+
+} // namespace quentaris

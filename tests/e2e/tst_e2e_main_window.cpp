@@ -1,0 +1,108 @@
+#include "ListTexts.h"
+#include "RecordingMessages.h"
+#include "SimulatorProcess.h"
+#include "link/PortMap.h"
+#include "link/QtSerialPort.h"
+#include "link/SteadyClock.h"
+#include "registry/ConfigFile.h"
+#include "registry/Station.h"
+#include "sim/RomCode.h"
+#include "views/Form_HAUPT.h"
+#include "views/Startup.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quentaris;
+using namespace quentaris::testing;
+
+namespace {
+
+constexpr int kPort = 3;
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TestEndToEndMainWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void startSearchMeasureCommentAndSave();
+};
+
+// The real main window on a real serial port: quentaris-sim on a pseudo-terminal, found as
+// ports/COM3 of a program folder whose configuration names port 3 and a slave of an earlier run.
+void TestEndToEndMainWindow::startSearchMeasureCommentAndSave() {
+    QTemporaryDir folder;
+    SimulatorProcess simulator(folder.path(), kPort,
+                               {QStringLiteral("--slaves"), QStringLiteral("28@21.5,10@25,01")});
+    QVERIFY(simulator.serving());
+    const QString earlier = sim::romIdText(sim::romCode(0x28, 0x77));
+    {
+        QFile config(configFilePath(folder.path()));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(" 3 \r\n" + earlier.toLatin1() + "\r\n");
+    }
+
+    QtSerialPort port{PortMap(folder.path(), {})};
+    SteadyClock clock;
+    RecordingMessages messages;
+    Station station(port, clock, messages);
+    Form_HAUPT view(station, folder.path());
+    auto* list = view.findChild<QListWidget*>(QStringLiteral("List1"));
+    auto lines = [list] { return listTexts(list); };
+    auto click = [&view](const char* name) {
+        QTest::mouseClick(view.findChild<QPushButton*>(QLatin1String(name)), Qt::LeftButton);
+    };
+
+    Main(view, station);
+    QVERIFY(view.isVisible());
+    QCOMPARE(port.portNumber(), kPort);
+    QVERIFY(port.isOpen());
+    QCOMPARE(lines(), QStringList{QStringLiteral("001---") + earlier +
+                                  QStringLiteral("---DS18B20  <grün>---------")});
+    QVERIFY(QFileInfo(folder.filePath(QStringLiteral("SLAVES"))).isDir());
+
+    click("Command_SEARCH");
+    QCOMPARE(list->count(), 3);
+    QCOMPARE(station.table.SLAVE_COUNT, 3);
+
+    click("Command_MESSEN_EINZELN");
+    const QString all = lines().join(u'\n');
+    QVERIFY2(all.contains(QStringLiteral("---21.50 °C---")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("---25.00 °C---")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("---?????"
+                                         "---")),
+             qPrintable(all));
+    QCOMPARE(messages.texts, QStringList());
+
+    QTest::mouseClick(view.findChild<QCheckBox*>(QStringLiteral("Check_EDIT")), Qt::LeftButton);
+    list->setCurrentRow(0);
+    view.findChild<QLineEdit*>(QStringLiteral("Text_EDIT"))->setText(QStringLiteral("Vorlauf"));
+    click("Command_SAVE");
+    const QString first = station.table.SLAVE_ROM[0];
+    QCOMPARE(contentOf(folder.filePath(QStringLiteral("SLAVES/%1.txt").arg(first))),
+             QByteArray("Vorlauf\r\n"));
+    QVERIFY(lines().at(0).endsWith(QStringLiteral("---Vorlauf")));
+
+    view.findChild<QAction*>(QStringLiteral("MENUE_KONFIG_SPEICHERN"))->trigger();
+    QCOMPARE(messages.texts, QStringList{QStringLiteral("ini - gespeichert")});
+    const QByteArray saved = contentOf(configFilePath(folder.path()));
+    QByteArray expected = " 3 \r\n";
+    for (int row = 0; row < SlaveTable::kRowCount; ++row)
+        expected += station.table.SLAVE_ROM[row].toLatin1() + "\r\n";
+    QCOMPARE(saved, expected);
+    QCOMPARE(saved.count("\r\n"), 1002);
+}
+
+QTEST_MAIN(TestEndToEndMainWindow)
+#include "tst_e2e_main_window.moc"

@@ -1,0 +1,186 @@
+#include "MainWindowBench.h"
+#include "sim/RomCode.h"
+
+#include <QFile>
+
+using namespace quentaris;
+using namespace quentaris::testing;
+
+namespace {
+
+QString romOf(quint8 family, quint64 serial) {
+    return sim::romIdText(sim::romCode(family, serial));
+}
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+} // namespace
+
+class TestMainViewComments : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void editTickShowsTheEditorAndClearsTheSelection();
+    void selectingALineShowsItsCommentAndSaveWritesIt();
+    void saveWithoutSelectedLineChangesNothing();
+    void commentThatCannotBeSavedChangesNothing_data();
+    void commentThatCannotBeSavedChangesNothing();
+    void aLineStandsForTheRowItShows();
+    void listGrowsWithTheWindow();
+};
+
+void TestMainViewComments::editTickShowsTheEditorAndClearsTheSelection() {
+    MainWindowBench bench;
+    bench.sim.table().SLAVE_ROM[0] = romOf(0x28, 1);
+    bench.view.Command_REFRESH_Click();
+    bench.view.show();
+    auto* edit = bench.control<QLineEdit>("Text_EDIT");
+    auto* save = bench.control<QPushButton>("Command_SAVE");
+    auto* check = bench.control<QCheckBox>("Check_EDIT");
+    QVERIFY(!edit->isVisible());
+    QVERIFY(!save->isVisible());
+    bench.control<QListWidget>("List1")->setCurrentRow(0);
+
+    QTest::mouseClick(check, Qt::LeftButton);
+    QVERIFY(edit->isVisible());
+    QVERIFY(save->isVisible());
+    QVERIFY(bench.control<QListWidget>("List1")->selectedItems().isEmpty());
+
+    edit->setText(QStringLiteral("typed"));
+    QTest::mouseClick(check, Qt::LeftButton);
+    QVERIFY(!edit->isVisible());
+    QVERIFY(!save->isVisible());
+    QCOMPARE(edit->text(), QString());
+}
+
+void TestMainViewComments::selectingALineShowsItsCommentAndSaveWritesIt() {
+    MainWindowBench bench;
+    const QString first = romOf(0x28, 1);
+    const QString second = romOf(0x10, 2);
+    bench.sim.table().SLAVE_ROM[0] = first;
+    bench.sim.table().SLAVE_ROM[1] = second;
+    writeFile(bench.commentFile(second), "Keller\r\nsecond line\r\n");
+    bench.view.Command_REFRESH_Click();
+    bench.view.show();
+    QTest::mouseClick(bench.control<QCheckBox>("Check_EDIT"), Qt::LeftButton);
+    auto* list = bench.control<QListWidget>("List1");
+    auto* edit = bench.control<QLineEdit>("Text_EDIT");
+
+    list->setCurrentRow(1);
+    QCOMPARE(edit->text(), QStringLiteral("Keller"));
+    list->setCurrentRow(0);
+    QCOMPARE(edit->text(), QString());
+
+    edit->setText(QStringLiteral("Dachboden Süd"));
+    bench.click("Command_SAVE");
+
+    QCOMPARE(contentOf(bench.commentFile(first)), QByteArray("Dachboden S\xFC"
+                                                             "d\r\n"));
+    QVERIFY(bench.lines().at(0).endsWith(QStringLiteral("---Dachboden Süd")));
+    QVERIFY(bench.lines().at(1).endsWith(QStringLiteral("---Keller")));
+    QCOMPARE(edit->text(), QString());
+    QVERIFY(list->selectedItems().isEmpty());
+    QCOMPARE(bench.sim.messages.texts, QStringList());
+}
+
+void TestMainViewComments::saveWithoutSelectedLineChangesNothing() {
+    MainWindowBench bench;
+    const QString rom = romOf(0x28, 1);
+    bench.sim.table().SLAVE_ROM[0] = rom;
+    writeFile(bench.commentFile(rom), "old\r\n");
+    bench.view.Command_REFRESH_Click();
+    bench.control<QLineEdit>("Text_EDIT")->setText(QStringLiteral("new"));
+
+    bench.view.Command_SAVE_Click();
+
+    QCOMPARE(contentOf(bench.commentFile(rom)), QByteArray("old\r\n"));
+    QCOMPARE(bench.control<QLineEdit>("Text_EDIT")->text(), QStringLiteral("new"));
+    QCOMPARE(bench.sim.messages.texts, QStringList());
+}
+
+void TestMainViewComments::commentThatCannotBeSavedChangesNothing_data() {
+    QTest::addColumn<QString>("comment");
+    QTest::addColumn<bool>("removeSlavesFolder");
+
+    QTest::newRow("SLAVES folder missing") << "new" << true;
+    QTest::newRow("character outside the code page") << "Ω sensor" << false;
+}
+
+void TestMainViewComments::commentThatCannotBeSavedChangesNothing() {
+    QFETCH(QString, comment);
+    QFETCH(bool, removeSlavesFolder);
+    MainWindowBench bench;
+    const QString rom = romOf(0x28, 1);
+    bench.sim.table().SLAVE_ROM[0] = rom;
+    writeFile(bench.commentFile(rom), "old\r\n");
+    bench.view.Command_REFRESH_Click();
+    const QStringList linesBefore = bench.lines();
+    if (removeSlavesFolder)
+        QVERIFY(QDir(bench.folder.filePath(QStringLiteral("SLAVES"))).removeRecursively());
+    bench.control<QListWidget>("List1")->setCurrentRow(0);
+    bench.control<QLineEdit>("Text_EDIT")->setText(comment);
+
+    bench.view.Command_SAVE_Click();
+
+    QCOMPARE(bench.sim.messages.texts,
+             QStringList{QStringLiteral("Kommentar nicht gespeichert !")});
+    QCOMPARE(bench.lines(), linesBefore);
+    QCOMPARE(bench.sim.table().SLAVE_COMMENT[0], QStringLiteral("old"));
+    QCOMPARE(bench.control<QLineEdit>("Text_EDIT")->text(), comment);
+    if (!removeSlavesFolder)
+        QCOMPARE(contentOf(bench.commentFile(rom)), QByteArray("old\r\n"));
+}
+
+void TestMainViewComments::aLineStandsForTheRowItShows() {
+    // A hand-edited configuration left row 1 empty between two slaves.
+    MainWindowBench bench;
+    const QString first = romOf(0x28, 1);
+    const QString third = romOf(0x28, 3);
+    bench.sim.table().SLAVE_ROM[0] = first;
+    bench.sim.table().SLAVE_ROM[2] = third;
+    writeFile(bench.commentFile(third), "row two\r\n");
+    bench.view.Command_REFRESH_Click();
+    QCOMPARE(bench.lines().size(), 2);
+    QVERIFY(bench.lines().at(1).startsWith(QStringLiteral("003---") + third));
+
+    auto* list = bench.control<QListWidget>("List1");
+    list->setCurrentRow(1);
+    QCOMPARE(bench.control<QLineEdit>("Text_EDIT")->text(), QStringLiteral("row two"));
+    bench.control<QLineEdit>("Text_EDIT")->setText(QStringLiteral("changed"));
+    bench.view.Command_SAVE_Click();
+
+    QCOMPARE(contentOf(bench.commentFile(third)), QByteArray("changed\r\n"));
+    QCOMPARE(contentOf(bench.commentFile(first)), QByteArray());
+    QVERIFY(!QFile::exists(bench.folder.filePath(QStringLiteral("SLAVES/.txt"))));
+
+    // The measuring loop selects by row too: its last selection is row 2's line.
+    bench.sim.bus().clear();
+    bench.view.Command_MESSEN_EINZELN_Click();
+    QCOMPARE(bench.control<QLineEdit>("Text_EDIT")->text(), QStringLiteral("changed"));
+}
+
+void TestMainViewComments::listGrowsWithTheWindow() {
+    MainWindowBench bench;
+    bench.view.show();
+    auto* list = bench.control<QListWidget>("List1");
+    auto* refresh = bench.control<QPushButton>("Command_REFRESH");
+    const QSize listBefore = list->size();
+    const int refreshBefore = refresh->y();
+
+    bench.view.resize(bench.view.size() + QSize(200, 100));
+    QCoreApplication::processEvents();
+
+    QCOMPARE(list->size(), listBefore + QSize(200, 100));
+    QCOMPARE(refresh->y(), refreshBefore + 100);
+}
+
+QTEST_MAIN(TestMainViewComments)
+#include "tst_main_view_comments.moc"

@@ -1,0 +1,128 @@
+#include "MainWindowBench.h"
+#include "sim/SlaveList.h"
+
+#include <QPlainTextEdit>
+
+using namespace quentaris;
+using namespace quentaris::testing;
+using sim::DeviceFault;
+
+class TestSearchView : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void menuOpensTheViewWithoutSearching();
+    void ownButtonSearchesAndClosesWhenTicked_data();
+    void ownButtonSearchesAndClosesWhenTicked();
+    void abortedSearchLeavesTheViewLoadedHidden();
+    void viewClosedMidSearchStaysClosedAndTheSearchCompletes();
+};
+
+void TestSearchView::menuOpensTheViewWithoutSearching() {
+    MainWindowBench bench;
+    bench.trigger("MENUE_SEARCH");
+
+    Form_SEARCH& search = bench.view.searchView();
+    QVERIFY(search.isVisible());
+    QVERIFY(search.loaded());
+    QVERIFY(bench.sim.device.frames().isEmpty());
+    QCOMPARE(bench.searchControl<QPlainTextEdit>("Text_SEARCH")->toPlainText(), QString());
+    QCOMPARE(bench.searchControl<QLineEdit>("Text_ROM_ID_STRING")->text(), QString());
+    QVERIFY(bench.found().isEmpty());
+    QVERIFY(bench.searchControl<QCheckBox>("Check_SCHLIESSEN")->isChecked());
+    // The caption timer takes over from the design caption within its 100 ms.
+    QTRY_COMPARE_WITH_TIMEOUT(search.windowTitle(), QStringLiteral("0 Slaves found   "), 1000);
+
+    // Opening it again brings no second window and keeps what it shows.
+    bench.searchControl<QLineEdit>("Text_ROM_ID_STRING")->setText(QStringLiteral("kept"));
+    bench.trigger("MENUE_SEARCH");
+    QCOMPARE(bench.searchControl<QLineEdit>("Text_ROM_ID_STRING")->text(), QStringLiteral("kept"));
+}
+
+void TestSearchView::ownButtonSearchesAndClosesWhenTicked_data() {
+    QTest::addColumn<bool>("closeWhenDone");
+    QTest::newRow("ticked: closes") << true;
+    QTest::newRow("unticked: stays with its log") << false;
+}
+
+void TestSearchView::ownButtonSearchesAndClosesWhenTicked() {
+    QFETCH(bool, closeWhenDone);
+    MainWindowBench bench;
+    sim::addSlaves(bench.sim.bus(), QStringLiteral("28,10"));
+    bench.trigger("MENUE_SEARCH");
+    bench.searchControl<QCheckBox>("Check_SCHLIESSEN")->setChecked(closeWhenDone);
+
+    QTest::mouseClick(bench.searchControl<QPushButton>("Command_SEARCH"), Qt::LeftButton);
+
+    Form_SEARCH& search = bench.view.searchView();
+    QCOMPARE(search.loaded(), !closeWhenDone);
+    QCOMPARE(search.isVisible(), !closeWhenDone);
+    QCOMPARE(bench.sim.table().SLAVE_COUNT, 2);
+    // Rendered before each slave is stored: the main list still lacks the last one.
+    QCOMPARE(bench.lines().size(), 1);
+    if (!closeWhenDone) {
+        QCOMPARE(bench.found().size(), 2);
+        QCOMPARE(bench.searchControl<QLineEdit>("Text_ROM_ID_STRING")->text(),
+                 bench.found().last());
+        const QString log = bench.searchControl<QPlainTextEdit>("Text_SEARCH")->toPlainText();
+        QCOMPARE(log.count(QLatin1Char('\n')), 64);
+        QVERIFY(log.startsWith(QStringLiteral("00  ")));
+    }
+}
+
+void TestSearchView::abortedSearchLeavesTheViewLoadedHidden() {
+    MainWindowBench bench;
+    sim::addSlaves(bench.sim.bus(), QStringLiteral("28,28"));
+    // The second pass finds nobody answering its reset.
+    int echoes = 0;
+    bench.sim.device.onFrame = [&](const sim::Frame& frame) {
+        if (frame.command == 'V' && ++echoes == 2)
+            bench.sim.device.setFault(DeviceFault::NoPresence, true);
+    };
+
+    bench.click("Command_SEARCH");
+
+    Form_SEARCH& search = bench.view.searchView();
+    QCOMPARE(bench.sim.messages.texts, QStringList{QStringLiteral("SLAVE antwortet nicht !")});
+    QVERIFY(search.loaded());
+    QVERIFY(!search.isVisible());
+    QCOMPARE(bench.sim.table().SLAVE_COUNT, 1);
+    QCOMPARE(bench.lines().size(), 1);
+
+    // Opened afterwards, it shows the code found before the abort.
+    bench.trigger("MENUE_SEARCH");
+    QVERIFY(search.isVisible());
+    QCOMPARE(bench.found(), QStringList{bench.sim.table().SLAVE_ROM[0]});
+    QCOMPARE(bench.searchControl<QLineEdit>("Text_ROM_ID_STRING")->text(),
+             bench.sim.table().SLAVE_ROM[0]);
+}
+
+void TestSearchView::viewClosedMidSearchStaysClosedAndTheSearchCompletes() {
+    MainWindowBench bench;
+    sim::addSlaves(bench.sim.bus(), QStringLiteral("28,10,22"));
+    bench.trigger("MENUE_SEARCH");
+    bench.searchControl<QCheckBox>("Check_SCHLIESSEN")->setChecked(false);
+    int frames = 0;
+    bench.sim.device.onFrame = [&](const sim::Frame&) {
+        if (++frames == 150)
+            bench.view.searchView().close();
+    };
+
+    QTest::mouseClick(bench.searchControl<QPushButton>("Command_SEARCH"), Qt::LeftButton);
+
+    Form_SEARCH& search = bench.view.searchView();
+    QVERIFY(frames > 300);
+    QVERIFY(!search.isVisible());
+    QVERIFY(!search.loaded());
+    QCOMPARE(bench.sim.table().SLAVE_COUNT, 3);
+    for (int row = 0; row < 3; ++row)
+        QVERIFY(bench.sim.table().inUse(row));
+
+    // Loaded again, it starts fresh.
+    bench.trigger("MENUE_SEARCH");
+    QVERIFY(bench.found().isEmpty());
+    QCOMPARE(bench.searchControl<QPlainTextEdit>("Text_SEARCH")->toPlainText(), QString());
+    QVERIFY(bench.searchControl<QCheckBox>("Check_SCHLIESSEN")->isChecked());
+}
+
+QTEST_MAIN(TestSearchView)
+#include "tst_search_view.moc"
