@@ -2,6 +2,7 @@
 
 #include "link/LineReset.h"
 #include "link/MessageSink.h"
+#include "link/PortMenu.h"
 #include "registry/ConfigFile.h"
 #include "registry/SlaveList.h"
 #include "registry/Station.h"
@@ -10,7 +11,9 @@
 #include "ui_Form_HAUPT.h"
 #include "views/EndProgram.h"
 #include "views/FormLook.h"
+#include "views/Form_HAND.h"
 #include "views/Form_SEARCH.h"
+#include "views/PortMenuBinding.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -27,7 +30,8 @@ constexpr int kRowRole = Qt::UserRole;
 Form_HAUPT::Form_HAUPT(Station& station, QString programFolder)
     : ui_(std::make_unique<Ui::Form_HAUPT>()), station_(station),
       programFolder_(std::move(programFolder)), comments_(programFolder_),
-      search_(std::make_unique<Form_SEARCH>(station, *this)) {
+      search_(std::make_unique<Form_SEARCH>(station, *this)),
+      portMenu_(new PortMenu(station.link, station.gate, station.messages, this)) {
     ui_->setupUi(this);
     ui_->List1->setFont(fixedPitchFont(10.8, false));
     ui_->Command_SEARCH->setFont(captionFont(7.8, true));
@@ -44,6 +48,12 @@ Form_HAUPT::Form_HAUPT(Station& station, QString programFolder)
     setMinimumSize(designClient_ + QSize(0, menuBar()->sizeHint().height()));
     resize(minimumSize());
     connectControls();
+    new PortMenuBinding(*this, *portMenu_);
+
+    Timer_ANZEIGE.setObjectName(QStringLiteral("Timer_ANZEIGE"));
+    Timer_ANZEIGE.setInterval(100);
+    connect(&Timer_ANZEIGE, &QTimer::timeout, this, &Form_HAUPT::Timer_ANZEIGE_Timer);
+    Timer_ANZEIGE.start();
 }
 
 Form_HAUPT::~Form_HAUPT() = default;
@@ -61,6 +71,7 @@ void Form_HAUPT::connectControls() {
     connect(ui_->Check_EDIT, &QCheckBox::clicked, this, &Form_HAUPT::Check_EDIT_Click);
     connect(ui_->List1, &QListWidget::itemSelectionChanged, this, &Form_HAUPT::List1_Click);
     connect(ui_->MENUE_SEARCH, &QAction::triggered, this, &Form_HAUPT::MENUE_SEARCH_Click);
+    connect(ui_->MENUE_HAND, &QAction::triggered, this, &Form_HAUPT::MENUE_HAND_Click);
     connect(ui_->MENUE_KONFIG_SPEICHERN, &QAction::triggered, this,
             &Form_HAUPT::MENUE_KONFIG_SPEICHERN_Click);
     connect(ui_->MENUE_BEENDEN, &QAction::triggered, this, &Form_HAUPT::MENUE_BEENDEN_Click);
@@ -172,6 +183,14 @@ void Form_HAUPT::MENUE_SEARCH_Click() {
     SearchDisplay& display = search_->display();
     display.load();
     display.show();
+}
+
+void Form_HAUPT::MENUE_HAND_Click() {
+    showManualConsole(hand_, station_, this);
+}
+
+void Form_HAUPT::Timer_ANZEIGE_Timer() {
+    setWindowTitle(portMenu_->Timer_ANZEIGE_Timer(station_.table.SLAVE_COUNT));
 }
 
 void Form_HAUPT::MENUE_KONFIG_SPEICHERN_Click() {

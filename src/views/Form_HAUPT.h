@@ -4,6 +4,8 @@
 #include "registry/SlaveListView.h"
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -14,7 +16,9 @@ class Form_HAUPT;
 namespace quentaris {
 
 struct Station;
+class Form_HAND;
 class Form_SEARCH;
+class PortMenu;
 
 // The main window: the slave list with its comment editor, the buttons that search, measure and
 // reset the bus, and the menus. Bus operations start through the station's gate, one at a time;
@@ -42,6 +46,8 @@ public:
     void Check_EDIT_Click();
     void Command_SAVE_Click();
     void MENUE_SEARCH_Click();
+    void MENUE_HAND_Click();
+    void Timer_ANZEIGE_Timer();
     void MENUE_KONFIG_SPEICHERN_Click();
     void MENUE_BEENDEN_Click();
 
@@ -60,6 +66,9 @@ private:
     QString programFolder_;
     CommentFiles comments_;
     std::unique_ptr<Form_SEARCH> search_;
+    PortMenu* portMenu_;
+    QPointer<Form_HAND> hand_;
+    QTimer Timer_ANZEIGE;
     // The design's client area, list and row below the list: the list grows with the window.
     QSize designClient_;
     QRect designList_;
