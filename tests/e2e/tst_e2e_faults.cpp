@@ -1,6 +1,7 @@
 #include "PtyStation.h"
 #include "RecordingListRenderer.h"
 #include "RecordingSearchDisplay.h"
+#include "console/ManualConsole.h"
 #include "link/BusCheck.h"
 #include "link/BusCommands.h"
 #include "rom/RomSearch.h"
@@ -11,6 +12,7 @@
 #include "sim/RomCode.h"
 
 #include <QTest>
+#include <algorithm>
 
 using namespace quentaris;
 using namespace quentaris::testing;
@@ -28,7 +30,25 @@ const QString kBackAfterMs = QStringLiteral("4000");
 
 const QString kPortMissing = QString::fromUtf8("COM PORT kann nicht geöffnet werden");
 
-enum class Operation { Search, ReadScratchpad, ConvertOne };
+enum class Operation { Search, ReadScratchpad, ConvertOne, ConsoleReadBytes };
+
+const ConsoleCommandButton& consoleButton(const char* objectName) {
+    return *std::find_if(kConsoleCommandButtons.begin(), kConsoleCommandButtons.end(),
+                         [objectName](const ConsoleCommandButton& button) {
+                             return qstrcmp(button.objectName, objectName) == 0;
+                         });
+}
+
+// The console's list lines of the eight bytes READ ROM gives on this bus: both slaves answer,
+// so each byte is the wired-AND of theirs.
+QStringList readRomLines() {
+    const sim::RomCode sensor = sim::romCode(0x28, 0xA1);
+    const sim::RomCode other = sim::romCode(0x10, 0xB2);
+    QStringList lines;
+    for (int index = 0; index < 8; ++index)
+        lines.append(byteReadLine(index, sensor[index] & other[index]));
+    return lines;
+}
 
 // Finds both slaves and measures the sensor, without a message.
 void searchAndMeasure(PtyStation& pty, RecordingSearchDisplay& display,
@@ -131,6 +151,9 @@ void TestEndToEndFaults::deviceVanishesMidOperationAndComesBack_data() {
         << Operation::ReadScratchpad << 6 << QStringList{};
     QTest::newRow("conversion, within MATCH ROM") << Operation::ConvertOne << 6 << QStringList{};
     QTest::newRow("conversion, at CONVERT T") << Operation::ConvertOne << 12 << QStringList{};
+    // Reset (1), READ ROM (1), then the fifth of eight byte reads.
+    QTest::newRow("console byte reads, at the fifth byte")
+        << Operation::ConsoleReadBytes << 6 << QStringList{};
 }
 
 void TestEndToEndFaults::deviceVanishesMidOperationAndComesBack() {
@@ -158,6 +181,19 @@ void TestEndToEndFaults::deviceVanishesMidOperationAndComesBack() {
     case Operation::ConvertOne:
         QCOMPARE(CONVERT_ONE(station, kSensor), quint8(1));
         break;
+    case Operation::ConsoleReadBytes: {
+        ManualConsole console(station);
+        QCOMPARE(console.runTest(ConsoleTest::ResetPresence).text, QStringLiteral("OK"));
+        console.send(consoleButton("Command1")); // READ ROM
+        QStringList lines;
+        console.readBytes(8, [&lines](const QString& line) { lines.append(line); });
+        // The reads stop at the failed link. The first one after the device went may still
+        // time out as an answer 0, if the port had not yet noticed the hang-up.
+        QCOMPARE(lines.mid(0, 4), readRomLines().mid(0, 4));
+        QVERIFY2(lines.size() == 4 || (lines.size() == 5 && lines[4] == byteReadLine(4, 0)),
+                 qPrintable(lines.join(u'|')));
+        break;
+    }
     }
     QVERIFY(pty.simulator().waitForLine("quentaris-sim: vanished"));
     QCOMPARE(pty.messages().texts, messages);
