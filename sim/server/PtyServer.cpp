@@ -3,6 +3,7 @@
 #include "sim/BusInterface.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -13,8 +14,9 @@
 
 namespace quentaris::sim {
 
-PtyServer::PtyServer(BusInterface& device, Timing timing, QObject* parent)
-    : QObject(parent), device_(device), timing_(timing) {}
+PtyServer::PtyServer(BusInterface& device, Timing timing, std::optional<Vanishing> vanishing,
+                     QObject* parent)
+    : QObject(parent), device_(device), timing_(timing), vanishing_(vanishing) {}
 
 PtyServer::~PtyServer() {
     if (timer_ >= 0)
@@ -22,24 +24,46 @@ PtyServer::~PtyServer() {
 }
 
 QString PtyServer::start(const QString& linkPath) {
-    if (const QString failure = pty_.open(O_NONBLOCK, B4800); !failure.isEmpty())
-        return failure;
-
     timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (timer_ < 0)
         return QStringLiteral("timerfd_create: %1")
             .arg(QString::fromLocal8Bit(std::strerror(errno)));
-
-    if (!linkPath.isEmpty()) {
-        if (const QString failure = pty_.linkAt(linkPath); !failure.isEmpty())
-            return failure;
-    }
-
-    masterNotifier_ = new QSocketNotifier(pty_.masterFd(), QSocketNotifier::Read, this);
-    connect(masterNotifier_, &QSocketNotifier::activated, this, &PtyServer::readFromMaster);
     timerNotifier_ = new QSocketNotifier(timer_, QSocketNotifier::Read, this);
     connect(timerNotifier_, &QSocketNotifier::activated, this, &PtyServer::sendDueAnswers);
+
+    linkPath_ = linkPath;
+    return openLink();
+}
+
+QString PtyServer::openLink() {
+    if (const QString failure = pty_.open(O_NONBLOCK, B4800); !failure.isEmpty())
+        return failure;
+    if (!linkPath_.isEmpty()) {
+        if (const QString failure = pty_.linkAt(linkPath_); !failure.isEmpty())
+            return failure;
+    }
+    masterNotifier_ = new QSocketNotifier(pty_.masterFd(), QSocketNotifier::Read, this);
+    connect(masterNotifier_, &QSocketNotifier::activated, this, &PtyServer::readFromMaster);
     return {};
+}
+
+void PtyServer::vanish() {
+    // Once only: a device that comes back stays.
+    const Vanishing vanishing = *std::exchange(vanishing_, std::nullopt);
+    // Called from the notifier's own signal: it may not be deleted here.
+    masterNotifier_->setEnabled(false);
+    std::exchange(masterNotifier_, nullptr)->deleteLater();
+    pending_.clear();
+    const itimerspec disarmed{};
+    timerfd_settime(timer_, 0, &disarmed, nullptr);
+    pty_.close();
+    Q_EMIT vanished();
+    if (vanishing.backAfter)
+        QTimer::singleShot(*vanishing.backAfter, this, &PtyServer::comeBack);
+}
+
+void PtyServer::comeBack() {
+    Q_EMIT cameBack(openLink());
 }
 
 void PtyServer::readFromMaster() {
@@ -50,6 +74,11 @@ void PtyServer::readFromMaster() {
     const auto arrived = std::chrono::steady_clock::now();
     // Byte by byte, so that every frame gets its own answer time.
     for (ssize_t i = 0; i < count; ++i) {
+        if (vanishing_ && device_.frames().size() >= vanishing_->afterTransactions) {
+            // What came with this byte is lost with the device.
+            vanish();
+            return;
+        }
         const QByteArray answer = device_.receive(QByteArray(1, buffer[i]));
         if (answer.isEmpty())
             continue;

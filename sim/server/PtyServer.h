@@ -6,6 +6,7 @@
 #include <QString>
 #include <chrono>
 #include <deque>
+#include <optional>
 
 class QSocketNotifier;
 
@@ -29,7 +30,16 @@ public:
     // One transaction of four bytes, ten bits each, at 4800 baud.
     static constexpr std::chrono::nanoseconds kTransactionWireTime{40'000'000'000 / 4800};
 
-    PtyServer(BusInterface& device, Timing timing, QObject* parent = nullptr);
+    // The device unplugged once: after this many transactions the next byte that comes in
+    // closes the pseudo-terminal and removes the link, and with `backAfter` a new
+    // pseudo-terminal is linked at the same path that much later, as when it is plugged in again.
+    struct Vanishing {
+        int afterTransactions = 0;
+        std::optional<std::chrono::milliseconds> backAfter;
+    };
+
+    PtyServer(BusInterface& device, Timing timing, std::optional<Vanishing> vanishing = {},
+              QObject* parent = nullptr);
     ~PtyServer() override;
 
     // Opens the pseudo-terminal and links `linkPath` (when not empty) to its slave; an empty
@@ -37,12 +47,20 @@ public:
     QString start(const QString& linkPath);
     QString slaveName() const { return pty_.slavePath(); }
 
+Q_SIGNALS:
+    void vanished();
+    // Serving again on a new pseudo-terminal; `failure` is empty, else why it could not.
+    void cameBack(const QString& failure);
+
 private:
     struct PendingAnswer {
         std::chrono::steady_clock::time_point due;
         QByteArray bytes;
     };
 
+    QString openLink();
+    void vanish();
+    void comeBack();
     void readFromMaster();
     void sendDueAnswers();
     void armTimer();
@@ -50,6 +68,8 @@ private:
 
     BusInterface& device_;
     Timing timing_;
+    std::optional<Vanishing> vanishing_;
+    QString linkPath_;
     PseudoTerminal pty_;
     int timer_ = -1;
     QSocketNotifier* masterNotifier_ = nullptr;

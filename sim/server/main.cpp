@@ -55,13 +55,41 @@ int main(int argc, char* argv[]) {
                                   QStringLiteral("Answer 1.5 s late, after the host's time-out."));
     const QCommandLineOption extraByte(QStringLiteral("extra-byte"),
                                        QStringLiteral("Send one extra byte after every answer."));
+    const QCommandLineOption vanishAfter(
+        QStringLiteral("vanish-after"),
+        QStringLiteral("Vanish after answering this many transactions, as when unplugged: the "
+                       "pseudo-terminal closes and the link goes away."),
+        QStringLiteral("transactions"));
+    const QCommandLineOption backAfter(
+        QStringLiteral("back-after-ms"),
+        QStringLiteral("Come back this long after vanishing, on a new pseudo-terminal at the "
+                       "same link."),
+        QStringLiteral("milliseconds"));
     const QCommandLineOption drift(
         QStringLiteral("drift"),
         QStringLiteral("Let the temperatures wander slowly around their values (for demos)."));
-    parser.addOptions({link, slaves, pace, silent, shorted, noPresence, late, extraByte, drift});
+    parser.addOptions({link, slaves, pace, silent, shorted, noPresence, late, extraByte, drift,
+                       vanishAfter, backAfter});
     parser.process(app);
 
     QTextStream err(stderr);
+    std::optional<PtyServer::Vanishing> vanishing;
+    if (parser.isSet(vanishAfter)) {
+        bool ok = false;
+        vanishing = PtyServer::Vanishing{parser.value(vanishAfter).toInt(&ok), {}};
+        if (!ok || vanishing->afterTransactions < 0) {
+            err << "quentaris-sim: --vanish-after takes a number of transactions" << Qt::endl;
+            return 2;
+        }
+        if (parser.isSet(backAfter)) {
+            const int milliseconds = parser.value(backAfter).toInt(&ok);
+            if (!ok || milliseconds < 0) {
+                err << "quentaris-sim: --back-after-ms takes milliseconds" << Qt::endl;
+                return 2;
+            }
+            vanishing->backAfter = std::chrono::milliseconds(milliseconds);
+        }
+    }
     BusInterface device;
     const QString slaveList =
         parser.isSet(slaves) ? parser.value(slaves) : QLatin1String(kDemoSlaves);
@@ -99,12 +127,22 @@ int main(int argc, char* argv[]) {
 
     int status = 0;
     {
-        PtyServer server(device, timing);
+        PtyServer server(device, timing, vanishing);
+        QTextStream out(stdout);
+        QObject::connect(&server, &PtyServer::vanished, &app,
+                         [&out] { out << "quentaris-sim: vanished" << Qt::endl; });
+        QObject::connect(&server, &PtyServer::cameBack, &app, [&](const QString& problem) {
+            if (!problem.isEmpty()) {
+                err << "quentaris-sim: " << problem << Qt::endl;
+                QCoreApplication::exit(1);
+                return;
+            }
+            out << "quentaris-sim: back, serving " << server.slaveName() << Qt::endl;
+        });
         if (const QString problem = server.start(parser.value(link)); !problem.isEmpty()) {
             err << "quentaris-sim: " << problem << Qt::endl;
             status = 1;
         } else {
-            QTextStream out(stdout);
             out << "quentaris-sim: serving " << server.slaveName();
             if (parser.isSet(link))
                 out << " at " << parser.value(link);

@@ -21,17 +21,21 @@ bool isUpperHexDigit(QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
 }
 
-bool holdsLineEnd(const QByteArray& bytes) {
+bool holdsLineEnd(QByteArrayView bytes) {
     return bytes.contains('\r') || bytes.contains('\n');
 }
 
-// The first line of an open file, read block by block only until a line end has come.
+// The first line of an open file, read block by block only until a line end has come. Only the
+// new block is searched, so that a long line costs no more than its reading.
 QByteArray firstLine(QFile& file) {
     QByteArray bytes;
     char block[kReadBlock];
     qint64 count = 0;
-    while (!holdsLineEnd(bytes) && (count = file.read(block, kReadBlock)) > 0)
+    while ((count = file.read(block, kReadBlock)) > 0) {
         bytes.append(block, count);
+        if (holdsLineEnd(QByteArrayView(block, count)))
+            break;
+    }
     return fileLines(bytes).value(0);
 }
 

@@ -1,6 +1,5 @@
 #include "PtyStation.h"
 #include "RecordingListRenderer.h"
-#include "RecordingMessages.h"
 #include "RecordingSearchDisplay.h"
 #include "link/BusCheck.h"
 #include "registry/Station.h"

@@ -22,8 +22,11 @@ public:
         port_.setPortNumber(kPort);
     }
     ~PtyStation() { port_.close(); }
+    PtyStation(const PtyStation&) = delete;
+    PtyStation& operator=(const PtyStation&) = delete;
 
     bool serving() const { return simulator_.serving(); }
+    SimulatorProcess& simulator() { return simulator_; }
     Station& station() { return station_; }
     RecordingMessages& messages() { return messages_; }
     // The link to the pseudo-terminal's slave side.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QStringList>
@@ -17,8 +18,7 @@ public:
             QStringList{QStringLiteral("--link"),
                         QDir(programFolder).filePath(QStringLiteral("ports/COM%1").arg(port))} +
                 options);
-        serving_ = process_.waitForReadyRead(10000) &&
-                   process_.readLine().startsWith("quentaris-sim: serving");
+        serving_ = waitForLine("quentaris-sim: serving");
     }
     ~SimulatorProcess() {
         process_.terminate();
@@ -28,6 +28,19 @@ public:
     SimulatorProcess& operator=(const SimulatorProcess&) = delete;
 
     bool serving() const { return serving_; }
+
+    // Waits for the simulator to print a line that starts with `start`, skipping the others.
+    bool waitForLine(const QByteArray& start, int timeoutMs = 10000) {
+        const QDeadlineTimer deadline(timeoutMs);
+        while (true) {
+            while (process_.canReadLine()) {
+                if (process_.readLine().startsWith(start))
+                    return true;
+            }
+            if (deadline.hasExpired() || !process_.waitForReadyRead(int(deadline.remainingTime())))
+                return false;
+        }
+    }
 
 private:
     QProcess process_;

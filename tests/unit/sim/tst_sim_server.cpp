@@ -104,6 +104,8 @@ private Q_SLOTS:
     void faultSwitches();
     void lateAnswerMissesTheTimeout();
     void refusesUnreadableSlaves();
+    void vanishesAfterTransactionsAndComesBack();
+    void refusesAVanishingThatIsNoNumber();
 };
 
 void SimServerTest::servesTheBusAndEndsCleanly() {
@@ -200,6 +202,38 @@ void SimServerTest::lateAnswerMissesTheTimeout() {
 void SimServerTest::refusesUnreadableSlaves() {
     RunningSimulator sim;
     sim.start({QStringLiteral("--slaves"), QStringLiteral("28@warm")});
+    QVERIFY(sim.process().waitForFinished(5000));
+    QCOMPARE(sim.process().exitCode(), 2);
+    QVERIFY(!QFileInfo::exists(sim.link()));
+}
+
+void SimServerTest::vanishesAfterTransactionsAndComesBack() {
+    RunningSimulator sim;
+    sim.start({QStringLiteral("--vanish-after"), QStringLiteral("2"),
+               QStringLiteral("--back-after-ms"), QStringLiteral("300")});
+    QVERIFY(!sim.readyLine().isEmpty());
+    QVERIFY(sim.openLink());
+    QCOMPARE(sim.exchange('V', 0), QByteArray("V"));
+    QCOMPARE(sim.exchange('T', 0), bytes({1}));
+    // The third frame finds the device gone: no answer, and the link is removed.
+    QCOMPARE(sim.exchange('P', 0, 200), QByteArray());
+    QCOMPARE(sim.readyLine(), QStringLiteral("quentaris-sim: vanished"));
+    QVERIFY(!QFileInfo(sim.link()).isSymLink());
+    sim.closeLink();
+
+    const QString back = sim.readyLine();
+    QVERIFY2(back.startsWith(QStringLiteral("quentaris-sim: back, serving /dev/pts/")),
+             qPrintable(back));
+    QVERIFY(sim.openLink());
+    QCOMPARE(sim.exchange('P', 0), bytes({0}));
+    // Once only: it stays.
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(sim.exchange('V', 0), QByteArray("V"));
+}
+
+void SimServerTest::refusesAVanishingThatIsNoNumber() {
+    RunningSimulator sim;
+    sim.start({QStringLiteral("--vanish-after"), QStringLiteral("soon")});
     QVERIFY(sim.process().waitForFinished(5000));
     QCOMPARE(sim.process().exitCode(), 2);
     QVERIFY(!QFileInfo::exists(sim.link()));

@@ -1,0 +1,79 @@
+// TEMPERATURE_TEXT with arbitrary ROM id and scratchpad texts: no crash, and the result is "?",
+// "?????" or a temperature in the "#.00 °C" shape that a 16-bit register can hold.
+// Input: one byte giving the length of the ROM id text, then the ROM id text and the scratchpad
+// text, both UTF-8.
+
+#include "Require.h"
+#include "sensors/ScratchpadText.h"
+#include "sensors/SensorFamily.h"
+#include "sensors/TemperatureText.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QString>
+#include <cmath>
+
+using namespace quentaris;
+
+namespace {
+
+QString utf8(const uint8_t* data, size_t size) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+// The register of bytes 1 and 0 when characters 15-18 are four hex digits.
+std::optional<qint16> registerOf(const QString& scratchpad) {
+    const QString digits = scratchpad.mid(14, 4);
+    static const QRegularExpression fourHexDigits(QStringLiteral("^[0-9A-Fa-f]{4}$"));
+    if (!fourHexDigits.match(digits).hasMatch())
+        return std::nullopt;
+    return static_cast<qint16>(digits.toUShort(nullptr, 16));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    QLocale::setDefault(QLocale::c());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0)
+        return 0;
+    const size_t romIdSize = std::min<size_t>(data[0], size - 1);
+    const QString romId = utf8(data + 1, romIdSize);
+    const QString scratchpad = utf8(data + 1 + romIdSize, size - 1 - romIdSize);
+
+    const QString text = TEMPERATURE_TEXT(romId, scratchpad);
+    if (scratchpad == kUnreadScratchpad || scratchpad == kUndrivenScratchpad) {
+        REQUIRE(text == QStringLiteral("?"));
+        return 0;
+    }
+    const std::optional<RegisterUnit> unit = sensorRegisterUnit(romId);
+    if (!unit) {
+        REQUIRE(text == QStringLiteral("?????"));
+        return 0;
+    }
+    if (text == QStringLiteral("?"))
+        return 0;
+
+    static const QRegularExpression shape(QString::fromUtf8("^(-?)(\\d*)\\.(\\d\\d) \u00B0C$"));
+    const QRegularExpressionMatch match = shape.match(text);
+    REQUIRE(match.hasMatch());
+    const QString whole = match.captured(2);
+    // "#.00": no leading zero, and no minus sign on a value that shows as zero.
+    REQUIRE(!whole.startsWith(u'0'));
+    const int hundredths = whole.toInt() * 100 + match.captured(3).toInt();
+    REQUIRE(hundredths != 0 || match.captured(1).isEmpty());
+    // Half degrees of a signed 16-bit register reach about 16384 degrees.
+    REQUIRE(hundredths <= 16385 * 100);
+
+    if (*unit == RegisterUnit::Sixteenth) {
+        // Sixteenths of a degree, hundredths rounded half away from zero.
+        const std::optional<qint16> value = registerOf(scratchpad);
+        REQUIRE(value.has_value());
+        REQUIRE(hundredths == std::lround(std::abs(*value) * 100.0 / 16.0));
+        REQUIRE(match.captured(1).isEmpty() == (*value >= 0 || hundredths == 0));
+    }
+    return 0;
+}

@@ -1,0 +1,220 @@
+#include "PtyStation.h"
+#include "RecordingListRenderer.h"
+#include "RecordingSearchDisplay.h"
+#include "console/ManualConsole.h"
+#include "link/BusCheck.h"
+#include "link/BusCommands.h"
+#include "rom/RomSearch.h"
+#include "sensors/Conversion.h"
+#include "sensors/Scratchpad.h"
+#include "sensors/ScratchpadText.h"
+#include "sensors/TemperatureText.h"
+#include "sim/RomCode.h"
+
+#include <QTest>
+#include <algorithm>
+
+using namespace quentaris;
+using namespace quentaris::testing;
+
+namespace {
+
+// Two sensors, so that a search takes two passes of 132 transactions each (bus check, SEARCH
+// ROM, 64 bits read and written).
+const QString kSlaves = QStringLiteral("28:0000000000A1@-10.125,10:0000000000B2@25");
+const QString kSensor = sim::romIdText(sim::romCode(0x28, 0xA1));
+const QString kOther = sim::romIdText(sim::romCode(0x10, 0xB2));
+const QString kSensorText = QString::fromUtf8("-10.13 \u00B0C");
+// Long enough for the operation to end and a bus check to run while the device is away.
+const QString kBackAfterMs = QStringLiteral("4000");
+
+const QString kPortMissing = QString::fromUtf8("COM PORT kann nicht geöffnet werden");
+
+enum class Operation { Search, ReadScratchpad, ConvertOne, ConsoleReadBytes };
+
+const ConsoleCommandButton& consoleButton(const char* objectName) {
+    return *std::find_if(kConsoleCommandButtons.begin(), kConsoleCommandButtons.end(),
+                         [objectName](const ConsoleCommandButton& button) {
+                             return qstrcmp(button.objectName, objectName) == 0;
+                         });
+}
+
+// The console's list lines of the eight bytes READ ROM gives on this bus: both slaves answer,
+// so each byte is the wired-AND of theirs.
+QStringList readRomLines() {
+    const sim::RomCode sensor = sim::romCode(0x28, 0xA1);
+    const sim::RomCode other = sim::romCode(0x10, 0xB2);
+    QStringList lines;
+    for (int index = 0; index < 8; ++index)
+        lines.append(byteReadLine(index, sensor[index] & other[index]));
+    return lines;
+}
+
+// Finds both slaves and measures the sensor, without a message.
+void searchAndMeasure(PtyStation& pty, RecordingSearchDisplay& display,
+                      RecordingListRenderer& renderer) {
+    Station& station = pty.station();
+    SEARCH_ROM(station, display, renderer, false);
+    QCOMPARE(display.found, (QStringList{kOther, kSensor}));
+    QCOMPARE(station.table.SLAVE_COUNT, 2);
+    QCOMPARE(CONVERT_ONE(station, kSensor), quint8(1));
+    QCOMPARE(TEMPERATURE_TEXT(kSensor, READ_SCRATCHPAD(station, kSensor)), kSensorText);
+    QVERIFY(pty.messages().texts.isEmpty());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Operation)
+
+class TestEndToEndFaults : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void busCheckNamesTheFault_data();
+    void busCheckNamesTheFault();
+    void lateAnswerIsNeverTakenForALaterFrame();
+    void chatteringInterfaceStillSearchesAndMeasures();
+    void deviceVanishesMidOperationAndComesBack_data();
+    void deviceVanishesMidOperationAndComesBack();
+};
+
+void TestEndToEndFaults::busCheckNamesTheFault_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("answers after the time-out") << "--late"
+                                                << "INTERFACE antwortet nicht !";
+    QTest::newRow("line shorted") << "--shorted"
+                                  << "Kurzschluss gegen GND ?";
+    QTest::newRow("no presence pulse") << "--no-presence"
+                                       << "SLAVE antwortet nicht !";
+}
+
+void TestEndToEndFaults::busCheckNamesTheFault() {
+    QFETCH(QString, option);
+    QFETCH(QString, message);
+    PtyStation pty({option});
+    QVERIFY(pty.serving());
+    Station& station = pty.station();
+    RecordingSearchDisplay display;
+    RecordingListRenderer renderer(station.table);
+
+    // The search's first bus check tells, and nothing is found.
+    SEARCH_ROM(station, display, renderer, false);
+    QCOMPARE(pty.messages().texts, QStringList{message});
+    QCOMPARE(station.table.SLAVE_COUNT, 0);
+    QVERIFY(display.found.isEmpty());
+    QVERIFY(station.table.SLAVE_ROM[0].isEmpty());
+
+    // A late answer still on its way when the next frame goes out cannot be told from that
+    // frame's answer; the user's next click comes later than that.
+    station.link.WAIT_ONE_SECOND();
+
+    // A read on that bus gives the unread text and the unknown temperature.
+    const QString scratchpad = READ_SCRATCHPAD(station, kSensor);
+    QCOMPARE(scratchpad, kUnreadScratchpad);
+    QCOMPARE(TEMPERATURE_TEXT(kSensor, scratchpad), QStringLiteral("?"));
+    QCOMPARE(pty.messages().texts, (QStringList{message, message}));
+}
+
+void TestEndToEndFaults::lateAnswerIsNeverTakenForALaterFrame() {
+    PtyStation pty({QStringLiteral("--late")});
+    QVERIFY(pty.serving());
+    CommandLink& link = pty.station().link;
+    QCOMPARE(link.SEND_COMMAND(bus::kEcho, 0).byte(), quint8(0));
+    link.WAIT_ONE_SECOND(); // the late 'V' arrives meanwhile
+    // Its own answer is late too; the 'V' waiting from before must not stand in for it.
+    const LinkAnswer answer = link.SEND_COMMAND(bus::kStrongPower, 0);
+    QVERIFY(answer.ok());
+    QCOMPARE(answer.byte(), quint8(0));
+}
+
+void TestEndToEndFaults::chatteringInterfaceStillSearchesAndMeasures() {
+    PtyStation pty({QStringLiteral("--extra-byte"), QStringLiteral("--slaves"), kSlaves});
+    QVERIFY(pty.serving());
+    RecordingSearchDisplay display;
+    RecordingListRenderer renderer(pty.station().table);
+    searchAndMeasure(pty, display, renderer);
+}
+
+void TestEndToEndFaults::deviceVanishesMidOperationAndComesBack_data() {
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<int>("vanishAfter");
+    QTest::addColumn<QStringList>("messages"); // told by the operation itself
+    QTest::newRow("search, at bit 20 of the second pass")
+        << Operation::Search << 132 + 4 + 40 << QStringList{};
+    // The line test's answer times out, which fails that step.
+    QTest::newRow("search, at the line test of the second pass")
+        << Operation::Search << 133 << QStringList{"Kurzschluss gegen GND ?"};
+    // Bus check (3), MATCH ROM with the code (9), READ SCRATCHPAD (1), nine reads.
+    QTest::newRow("scratchpad read, at its fourth byte")
+        << Operation::ReadScratchpad << 16 << QStringList{};
+    QTest::newRow("scratchpad read, within MATCH ROM")
+        << Operation::ReadScratchpad << 6 << QStringList{};
+    QTest::newRow("conversion, within MATCH ROM") << Operation::ConvertOne << 6 << QStringList{};
+    QTest::newRow("conversion, at CONVERT T") << Operation::ConvertOne << 12 << QStringList{};
+    // Reset (1), READ ROM (1), then the fifth of eight byte reads.
+    QTest::newRow("console byte reads, at the fifth byte")
+        << Operation::ConsoleReadBytes << 6 << QStringList{};
+}
+
+void TestEndToEndFaults::deviceVanishesMidOperationAndComesBack() {
+    QFETCH(Operation, operation);
+    QFETCH(int, vanishAfter);
+    QFETCH(QStringList, messages);
+    PtyStation pty({QStringLiteral("--slaves"), kSlaves, QStringLiteral("--vanish-after"),
+                    QString::number(vanishAfter), QStringLiteral("--back-after-ms"), kBackAfterMs});
+    QVERIFY(pty.serving());
+    Station& station = pty.station();
+    RecordingSearchDisplay display;
+    RecordingListRenderer renderer(station.table);
+
+    // The operation stops without made-up results.
+    switch (operation) {
+    case Operation::Search:
+        SEARCH_ROM(station, display, renderer, false);
+        QCOMPARE(display.found, vanishAfter > 132 ? QStringList{kOther} : QStringList{});
+        QCOMPARE(station.table.SLAVE_COUNT, display.found.size());
+        QVERIFY(display.loaded);
+        break;
+    case Operation::ReadScratchpad:
+        QCOMPARE(READ_SCRATCHPAD(station, kSensor), kUnreadScratchpad);
+        break;
+    case Operation::ConvertOne:
+        QCOMPARE(CONVERT_ONE(station, kSensor), quint8(1));
+        break;
+    case Operation::ConsoleReadBytes: {
+        ManualConsole console(station);
+        QCOMPARE(console.runTest(ConsoleTest::ResetPresence).text, QStringLiteral("OK"));
+        console.send(consoleButton("Command1")); // READ ROM
+        QStringList lines;
+        console.readBytes(8, [&lines](const QString& line) { lines.append(line); });
+        // The reads stop at the failed link. The first one after the device went may still
+        // time out as an answer 0, if the port had not yet noticed the hang-up.
+        QCOMPARE(lines.mid(0, 4), readRomLines().mid(0, 4));
+        QVERIFY2(lines.size() == 4 || (lines.size() == 5 && lines[4] == byteReadLine(4, 0)),
+                 qPrintable(lines.join(u'|')));
+        break;
+    }
+    }
+    QVERIFY(pty.simulator().waitForLine("quentaris-sim: vanished"));
+    QCOMPARE(pty.messages().texts, messages);
+
+    // While the device is away the bus check fails. A port that has noticed the hang-up (when
+    // depends on the driver) cannot be opened again; one that has not finds nobody answering
+    // its first frame, and is closed from then on.
+    QCOMPARE(BUS_CHECK(station.link, station.messages), quint8(0));
+    QCOMPARE(BUS_CHECK(station.link, station.messages), quint8(0));
+    QCOMPARE(pty.messages().texts.size(), messages.size() + 2);
+    QCOMPARE(pty.messages().texts.mid(0, messages.size()), messages);
+    QVERIFY2(QStringList({kPortMissing, QStringLiteral("INTERFACE antwortet nicht !")})
+                 .contains(pty.messages().texts[messages.size()]),
+             qPrintable(pty.messages().texts[messages.size()]));
+    QCOMPARE(pty.messages().texts.last(), kPortMissing);
+
+    // Plugged in again, under the same port number: everything works as before.
+    QVERIFY(pty.simulator().waitForLine("quentaris-sim: back, serving"));
+    pty.messages().texts.clear();
+    searchAndMeasure(pty, display, renderer);
+}
+
+QTEST_GUILESS_MAIN(TestEndToEndFaults)
+#include "tst_e2e_faults.moc"
