@@ -54,6 +54,7 @@ void PtyServer::vanish() {
     masterNotifier_->setEnabled(false);
     std::exchange(masterNotifier_, nullptr)->deleteLater();
     pending_.clear();
+    frameStart_.reset();
     const itimerspec disarmed{};
     timerfd_settime(timer_, 0, &disarmed, nullptr);
     pty_.close();
@@ -79,15 +80,18 @@ void PtyServer::readFromMaster() {
             vanish();
             return;
         }
+        if (!frameStart_)
+            frameStart_ = arrived;
         const QByteArray answer = device_.receive(QByteArray(1, buffer[i]));
         if (answer.isEmpty())
             continue;
+        const auto frameStart = *std::exchange(frameStart_, std::nullopt);
         if (!timing_.pace && timing_.lateBy.count() == 0) {
             writeToMaster(answer);
             continue;
         }
         // The line carries one transaction after the other.
-        auto due = arrived + timing_.lateBy;
+        auto due = (timing_.pace ? frameStart : arrived) + timing_.lateBy;
         if (!pending_.empty())
             due = std::max(due, pending_.back().due);
         if (timing_.pace)
@@ -101,8 +105,10 @@ void PtyServer::sendDueAnswers() {
     quint64 expirations = 0;
     if (::read(timer_, &expirations, sizeof expirations) < 0 && errno != EAGAIN)
         return;
-    const auto now = std::chrono::steady_clock::now();
-    while (!pending_.empty() && pending_.front().due <= now) {
+    while (!pending_.empty() &&
+           pending_.front().due <= std::chrono::steady_clock::now() + kWakeEarly) {
+        while (std::chrono::steady_clock::now() < pending_.front().due) {
+        }
         writeToMaster(pending_.front().bytes);
         pending_.pop_front();
     }
@@ -112,7 +118,7 @@ void PtyServer::sendDueAnswers() {
 void PtyServer::armTimer() {
     if (pending_.empty())
         return;
-    const auto sinceEpoch = pending_.front().due.time_since_epoch();
+    const auto sinceEpoch = (pending_.front().due - kWakeEarly).time_since_epoch();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch);
     itimerspec when{};
     when.it_value.tv_sec = seconds.count();

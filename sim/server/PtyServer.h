@@ -29,6 +29,9 @@ public:
 
     // One transaction of four bytes, ten bits each, at 4800 baud.
     static constexpr std::chrono::nanoseconds kTransactionWireTime{40'000'000'000 / 4800};
+    // The timer wakes this much before an answer is due; the rest passes in a short spin, so
+    // that an answer leaves on its time rather than whenever the event loop gets round to it.
+    static constexpr std::chrono::microseconds kWakeEarly{300};
 
     // The device unplugged once: after this many transactions the next byte that comes in
     // closes the pseudo-terminal and removes the link, and with `backAfter` a new
@@ -75,6 +78,9 @@ private:
     QSocketNotifier* masterNotifier_ = nullptr;
     QSocketNotifier* timerNotifier_ = nullptr;
     std::deque<PendingAnswer> pending_;
+    // When the first byte of the frame now coming in arrived: on the wire, a frame's time runs
+    // from its first byte.
+    std::optional<std::chrono::steady_clock::time_point> frameStart_;
 };
 
 } // namespace quentaris::sim
