@@ -84,10 +84,6 @@ void Form_HAUPT::connectControls() {
     });
 }
 
-void Form_HAUPT::runBusOperation(const std::function<void()>& operation) {
-    station_.gate.run(operation);
-}
-
 void Form_HAUPT::Command_REFRESH_Click() {
     // Built in one step, without letting events in between: a rendering never runs inside
     // another, and a line never mixes two renderings.
@@ -143,14 +139,14 @@ int Form_HAUPT::selectedRow() const {
 }
 
 void Form_HAUPT::Command_RESET_Click() {
-    runBusOperation([this] {
+    station_.gate.run([this] {
         QCoreApplication::processEvents();
         resetBusLine(station_.link);
     });
 }
 
 void Form_HAUPT::Command_SEARCH_Click() {
-    runBusOperation([this] {
+    station_.gate.run([this] {
         SEARCH_ROM(station_, search_->display(), *this, false);
         // The search renders before storing each slave; this shows the last one too.
         if (!station_.link.ending())
@@ -159,18 +155,18 @@ void Form_HAUPT::Command_SEARCH_Click() {
 }
 
 void Form_HAUPT::Command_SCRATCHPAD_Click() {
-    runBusOperation([this] { readEachScratchpad(station_, *this); });
+    station_.gate.run([this] { readEachScratchpad(station_, *this); });
 }
 
 void Form_HAUPT::Command_MESSEN_Click() {
-    runBusOperation([this] {
+    station_.gate.run([this] {
         QCoreApplication::processEvents();
         convertAllSensors(station_);
     });
 }
 
 void Form_HAUPT::Command_MESSEN_EINZELN_Click() {
-    runBusOperation([this] { measureEachSlave(station_, *this); });
+    station_.gate.run([this] { measureEachSlave(station_, *this); });
 }
 
 void Form_HAUPT::List1_Click() {

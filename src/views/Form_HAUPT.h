@@ -7,7 +7,6 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
-#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -61,7 +60,6 @@ private:
     bool showsSameRows(const QList<ListLine>& lines) const;
     // The row the selected line shows, or -1 when no line is selected.
     int selectedRow() const;
-    void runBusOperation(const std::function<void()>& operation);
     void connectControls();
 
     std::unique_ptr<Ui::Form_HAUPT> ui_;

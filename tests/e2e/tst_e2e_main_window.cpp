@@ -1,4 +1,5 @@
 #include "ListTexts.h"
+#include "ProgramFolder.h"
 #include "RecordingMessages.h"
 #include "SimulatorProcess.h"
 #include "link/PortMap.h"
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace quentaris;
@@ -25,11 +25,6 @@ using namespace quentaris::testing;
 namespace {
 
 constexpr int kPort = 3;
-
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 } // namespace
 
@@ -42,16 +37,12 @@ private Q_SLOTS:
 // The real main window on a real serial port: quentaris-sim on a pseudo-terminal, found as
 // ports/COM3 of a program folder whose configuration names port 3 and a slave of an earlier run.
 void TestEndToEndMainWindow::startSearchMeasureCommentAndSave() {
-    QTemporaryDir folder;
+    ProgramFolder folder;
     SimulatorProcess simulator(folder.path(), kPort,
                                {QStringLiteral("--slaves"), QStringLiteral("28@21.5,10@25,01")});
     QVERIFY(simulator.serving());
     const QString earlier = sim::romIdText(sim::romCode(0x28, 0x77));
-    {
-        QFile config(configFilePath(folder.path()));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write(" 3 \r\n" + earlier.toLatin1() + "\r\n");
-    }
+    QVERIFY(ProgramFolder::write(folder.configPath(), " 3 \r\n" + earlier.toLatin1() + "\r\n"));
 
     QtSerialPort port{PortMap(folder.path(), {})};
     SteadyClock clock;
@@ -70,7 +61,7 @@ void TestEndToEndMainWindow::startSearchMeasureCommentAndSave() {
     QVERIFY(port.isOpen());
     QCOMPARE(lines(), QStringList{QStringLiteral("001---") + earlier +
                                   QStringLiteral("---DS18B20  <grün>---------")});
-    QVERIFY(QFileInfo(folder.filePath(QStringLiteral("SLAVES"))).isDir());
+    QVERIFY(QFileInfo(folder.slavesPath()).isDir());
 
     click("Command_SEARCH");
     QCOMPARE(list->count(), 3);
@@ -90,13 +81,12 @@ void TestEndToEndMainWindow::startSearchMeasureCommentAndSave() {
     view.findChild<QLineEdit*>(QStringLiteral("Text_EDIT"))->setText(QStringLiteral("Vorlauf"));
     click("Command_SAVE");
     const QString first = station.table.SLAVE_ROM[0];
-    QCOMPARE(contentOf(folder.filePath(QStringLiteral("SLAVES/%1.txt").arg(first))),
-             QByteArray("Vorlauf\r\n"));
+    QCOMPARE(ProgramFolder::read(folder.commentPath(first)), QByteArray("Vorlauf\r\n"));
     QVERIFY(lines().at(0).endsWith(QStringLiteral("---Vorlauf")));
 
     view.findChild<QAction*>(QStringLiteral("MENUE_KONFIG_SPEICHERN"))->trigger();
     QCOMPARE(messages.texts, QStringList{QStringLiteral("ini - gespeichert")});
-    const QByteArray saved = contentOf(configFilePath(folder.path()));
+    const QByteArray saved = ProgramFolder::read(folder.configPath());
     QByteArray expected = " 3 \r\n";
     for (int row = 0; row < SlaveTable::kRowCount; ++row)
         expected += station.table.SLAVE_ROM[row].toLatin1() + "\r\n";

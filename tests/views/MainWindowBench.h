@@ -1,29 +1,34 @@
 #pragma once
 
 #include "ListTexts.h"
+#include "ProgramFolder.h"
 #include "SimStation.h"
+#include "sim/RomCode.h"
 #include "views/Form_HAUPT.h"
 #include "views/Form_SEARCH.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace quentaris::testing {
 
+// The ROM id text of a simulated slave.
+inline QString romIdOf(quint8 family, quint64 serial) {
+    return sim::romIdText(sim::romCode(family, serial));
+}
+
 // The main window on the simulated bus interface and virtual time, in a temporary program folder
 // with its SLAVES folder. Controls are found by their names, as a user finds them by caption.
 struct MainWindowBench {
-    QTemporaryDir folder;
+    ProgramFolder folder;
     SimStation sim;
     Form_HAUPT view{sim.station, folder.path()};
 
-    MainWindowBench() { QDir(folder.path()).mkdir(QStringLiteral("SLAVES")); }
+    MainWindowBench() { folder.makeSlavesFolder(); }
 
     template <typename T = QWidget> T* control(const char* name) {
         return view.findChild<T*>(QLatin1String(name));
@@ -36,9 +41,7 @@ struct MainWindowBench {
 
     QStringList lines() { return listTexts(control<QListWidget>("List1")); }
     QStringList found() { return listTexts(searchControl<QListWidget>("List1")); }
-    QString commentFile(const QString& romId) const {
-        return folder.filePath(QStringLiteral("SLAVES/%1.txt").arg(romId));
-    }
+    QString commentFile(const QString& romId) const { return folder.commentPath(romId); }
 };
 
 } // namespace quentaris::testing

@@ -1,29 +1,9 @@
 #include "MainWindowBench.h"
-#include "sim/RomCode.h"
 
 #include <QFile>
 
 using namespace quentaris;
 using namespace quentaris::testing;
-
-namespace {
-
-QString romOf(quint8 family, quint64 serial) {
-    return sim::romIdText(sim::romCode(family, serial));
-}
-
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-} // namespace
 
 class TestMainViewComments : public QObject {
     Q_OBJECT
@@ -39,7 +19,7 @@ private Q_SLOTS:
 
 void TestMainViewComments::editTickShowsTheEditorAndClearsTheSelection() {
     MainWindowBench bench;
-    bench.sim.table().SLAVE_ROM[0] = romOf(0x28, 1);
+    bench.sim.table().SLAVE_ROM[0] = romIdOf(0x28, 1);
     bench.view.Command_REFRESH_Click();
     bench.view.show();
     auto* edit = bench.control<QLineEdit>("Text_EDIT");
@@ -63,11 +43,11 @@ void TestMainViewComments::editTickShowsTheEditorAndClearsTheSelection() {
 
 void TestMainViewComments::selectingALineShowsItsCommentAndSaveWritesIt() {
     MainWindowBench bench;
-    const QString first = romOf(0x28, 1);
-    const QString second = romOf(0x10, 2);
+    const QString first = romIdOf(0x28, 1);
+    const QString second = romIdOf(0x10, 2);
     bench.sim.table().SLAVE_ROM[0] = first;
     bench.sim.table().SLAVE_ROM[1] = second;
-    writeFile(bench.commentFile(second), "Keller\r\nsecond line\r\n");
+    QVERIFY(ProgramFolder::write(bench.commentFile(second), "Keller\r\nsecond line\r\n"));
     bench.view.Command_REFRESH_Click();
     bench.view.show();
     QTest::mouseClick(bench.control<QCheckBox>("Check_EDIT"), Qt::LeftButton);
@@ -82,8 +62,8 @@ void TestMainViewComments::selectingALineShowsItsCommentAndSaveWritesIt() {
     edit->setText(QStringLiteral("Dachboden Süd"));
     bench.click("Command_SAVE");
 
-    QCOMPARE(contentOf(bench.commentFile(first)), QByteArray("Dachboden S\xFC"
-                                                             "d\r\n"));
+    QCOMPARE(ProgramFolder::read(bench.commentFile(first)), QByteArray("Dachboden S\xFC"
+                                                                       "d\r\n"));
     QVERIFY(bench.lines().at(0).endsWith(QStringLiteral("---Dachboden Süd")));
     QVERIFY(bench.lines().at(1).endsWith(QStringLiteral("---Keller")));
     QCOMPARE(edit->text(), QString());
@@ -93,15 +73,15 @@ void TestMainViewComments::selectingALineShowsItsCommentAndSaveWritesIt() {
 
 void TestMainViewComments::saveWithoutSelectedLineChangesNothing() {
     MainWindowBench bench;
-    const QString rom = romOf(0x28, 1);
+    const QString rom = romIdOf(0x28, 1);
     bench.sim.table().SLAVE_ROM[0] = rom;
-    writeFile(bench.commentFile(rom), "old\r\n");
+    QVERIFY(ProgramFolder::write(bench.commentFile(rom), "old\r\n"));
     bench.view.Command_REFRESH_Click();
     bench.control<QLineEdit>("Text_EDIT")->setText(QStringLiteral("new"));
 
     bench.view.Command_SAVE_Click();
 
-    QCOMPARE(contentOf(bench.commentFile(rom)), QByteArray("old\r\n"));
+    QCOMPARE(ProgramFolder::read(bench.commentFile(rom)), QByteArray("old\r\n"));
     QCOMPARE(bench.control<QLineEdit>("Text_EDIT")->text(), QStringLiteral("new"));
     QCOMPARE(bench.sim.messages.texts, QStringList());
 }
@@ -118,13 +98,13 @@ void TestMainViewComments::commentThatCannotBeSavedChangesNothing() {
     QFETCH(QString, comment);
     QFETCH(bool, removeSlavesFolder);
     MainWindowBench bench;
-    const QString rom = romOf(0x28, 1);
+    const QString rom = romIdOf(0x28, 1);
     bench.sim.table().SLAVE_ROM[0] = rom;
-    writeFile(bench.commentFile(rom), "old\r\n");
+    QVERIFY(ProgramFolder::write(bench.commentFile(rom), "old\r\n"));
     bench.view.Command_REFRESH_Click();
     const QStringList linesBefore = bench.lines();
     if (removeSlavesFolder)
-        QVERIFY(QDir(bench.folder.filePath(QStringLiteral("SLAVES"))).removeRecursively());
+        QVERIFY(QDir(bench.folder.slavesPath()).removeRecursively());
     bench.control<QListWidget>("List1")->setCurrentRow(0);
     bench.control<QLineEdit>("Text_EDIT")->setText(comment);
 
@@ -136,17 +116,17 @@ void TestMainViewComments::commentThatCannotBeSavedChangesNothing() {
     QCOMPARE(bench.sim.table().SLAVE_COMMENT[0], QStringLiteral("old"));
     QCOMPARE(bench.control<QLineEdit>("Text_EDIT")->text(), comment);
     if (!removeSlavesFolder)
-        QCOMPARE(contentOf(bench.commentFile(rom)), QByteArray("old\r\n"));
+        QCOMPARE(ProgramFolder::read(bench.commentFile(rom)), QByteArray("old\r\n"));
 }
 
 void TestMainViewComments::aLineStandsForTheRowItShows() {
     // A hand-edited configuration left row 1 empty between two slaves.
     MainWindowBench bench;
-    const QString first = romOf(0x28, 1);
-    const QString third = romOf(0x28, 3);
+    const QString first = romIdOf(0x28, 1);
+    const QString third = romIdOf(0x28, 3);
     bench.sim.table().SLAVE_ROM[0] = first;
     bench.sim.table().SLAVE_ROM[2] = third;
-    writeFile(bench.commentFile(third), "row two\r\n");
+    QVERIFY(ProgramFolder::write(bench.commentFile(third), "row two\r\n"));
     bench.view.Command_REFRESH_Click();
     QCOMPARE(bench.lines().size(), 2);
     QVERIFY(bench.lines().at(1).startsWith(QStringLiteral("003---") + third));
@@ -157,9 +137,10 @@ void TestMainViewComments::aLineStandsForTheRowItShows() {
     bench.control<QLineEdit>("Text_EDIT")->setText(QStringLiteral("changed"));
     bench.view.Command_SAVE_Click();
 
-    QCOMPARE(contentOf(bench.commentFile(third)), QByteArray("changed\r\n"));
-    QCOMPARE(contentOf(bench.commentFile(first)), QByteArray());
-    QVERIFY(!QFile::exists(bench.folder.filePath(QStringLiteral("SLAVES/.txt"))));
+    QCOMPARE(ProgramFolder::read(bench.commentFile(third)), QByteArray("changed\r\n"));
+    QVERIFY(QFile::exists(bench.commentFile(first)));
+    QCOMPARE(ProgramFolder::read(bench.commentFile(first)), QByteArray());
+    QVERIFY(!QFile::exists(bench.commentFile(QString())));
 
     // The measuring loop selects by row too: its last selection is row 2's line.
     bench.sim.bus().clear();

@@ -1,5 +1,4 @@
 #include "MainWindowBench.h"
-#include "sim/RomCode.h"
 #include "sim/SlaveList.h"
 
 #include <QFile>
@@ -10,10 +9,6 @@ using namespace quentaris::testing;
 using sim::DeviceFault;
 
 namespace {
-
-QString romOf(quint8 family, quint64 serial) {
-    return sim::romIdText(sim::romCode(family, serial));
-}
 
 // The ROM id texts of the list lines, in list order.
 QStringList romsOfLines(const QStringList& lines) {
@@ -55,7 +50,7 @@ void TestMainViewOperations::searchButtonListsEverySlaveWithoutShowingTheSearchV
 
     bench.click("Command_SEARCH");
 
-    const QStringList expected{romOf(0x28, 1), romOf(0x10, 2), romOf(0x01, 3)};
+    const QStringList expected{romIdOf(0x28, 1), romIdOf(0x10, 2), romIdOf(0x01, 3)};
     QStringList listed = romsOfLines(bench.lines());
     QCOMPARE(listed.size(), 3);
     QCOMPARE(QSet<QString>(listed.begin(), listed.end()),
@@ -117,7 +112,7 @@ void TestMainViewOperations::measureEachShowsTemperaturesAndCostsASecondPerRow()
     QCOMPARE(bench.sim.elapsedMs() - before, 2000);
     const QStringList lines = bench.lines();
     QCOMPARE(lines.size(), 2);
-    const int sensorLine = romsOfLines(lines).indexOf(romOf(0x28, 1));
+    const int sensorLine = romsOfLines(lines).indexOf(romIdOf(0x28, 1));
     const int otherLine = 1 - sensorLine;
     QVERIFY2(lines[sensorLine].contains(QStringLiteral("---25.06 °C---")),
              qPrintable(lines[sensorLine]));
