@@ -60,6 +60,11 @@ public:
         if (!open_ || std::exchange(writeFails_, false))
             return false;
         frame_ += bytes;
+        return true;
+    }
+    bool flush() override {
+        if (!open_)
+            return false;
         if (frame_.size() >= 3) {
             frame_.clear();
             ++frames;

@@ -21,6 +21,7 @@ bool SimulatedPort::open() {
 
 void SimulatedPort::close() {
     open_ = false;
+    queued_.clear();
     received_.clear();
 }
 
@@ -40,7 +41,14 @@ std::optional<QByteArray> SimulatedPort::read() {
 bool SimulatedPort::write(const QByteArray& bytes) {
     if (!open_ || vanished_)
         return false;
-    const QByteArray answer = device_.receive(bytes);
+    queued_ += bytes;
+    return true;
+}
+
+bool SimulatedPort::flush() {
+    if (!open_ || vanished_)
+        return false;
+    const QByteArray answer = device_.receive(std::exchange(queued_, {}));
     if (answer.isEmpty())
         return true;
     if (answerDelay_.count() == 0)

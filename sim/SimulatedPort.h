@@ -11,8 +11,8 @@ namespace quentaris::sim {
 class BusInterface;
 class VirtualClock;
 
-// An in-process serial port wired to the device model: what is written reaches the model at
-// once and its answers land in the receive buffer at once (or after a set delay on the
+// An in-process serial port wired to the device model: what is written reaches the model when
+// it is flushed, and its answers land in the receive buffer at once (or after a set delay on the
 // virtual clock). Also carries the faults of the serial line: late answers, noise, a device
 // that vanishes, port numbers that do not open.
 class SimulatedPort final : public SerialPort {
@@ -32,6 +32,7 @@ public:
     qint64 bytesWaiting() const override { return open_ ? received_.size() : 0; }
     std::optional<QByteArray> read() override;
     bool write(const QByteArray& bytes) override;
+    bool flush() override;
     bool dtrEnabled() const override { return true; }
     bool rtsEnabled() const override { return true; }
 
@@ -51,6 +52,7 @@ private:
     VirtualClock& clock_;
     bool open_ = false;
     int portNumber_ = 1;
+    QByteArray queued_;
     QByteArray received_;
     std::optional<QSet<int>> openable_;
     std::chrono::nanoseconds answerDelay_{0};

@@ -42,6 +42,10 @@ LinkAnswer CommandLink::transact(quint8 command, quint8 parameter) {
         if (!port_.write(QByteArray(1, static_cast<char>(byte))))
             return LinkAnswer::failed(LinkError::WriteFailed);
     }
+    // One hand-over for the whole frame: one system call and one wake-up of the far end
+    // instead of three, and on a USB adapter one transfer.
+    if (!port_.flush())
+        return LinkAnswer::failed(LinkError::WriteFailed);
 
     const Clock::Duration deadline = clock_.now() + kTimeout;
     while (port_.bytesWaiting() == 0) {

@@ -100,7 +100,14 @@ bool QtSerialPort::write(const QByteArray& bytes) {
         closeIfVanished();
         return false;
     }
-    // Hand the bytes to the driver now: the answer time-out starts when write returns.
+    return true;
+}
+
+bool QtSerialPort::flush() {
+    if (!usable())
+        return false;
+    // QSerialPort holds written bytes until its event loop runs; the answer time-out starts
+    // when this returns, so they must be with the driver by then.
     while (port_.bytesToWrite() > 0) {
         if (!port_.flush()) {
             closeIfVanished();

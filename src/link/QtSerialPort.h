@@ -25,6 +25,7 @@ public:
     qint64 bytesWaiting() const override;
     std::optional<QByteArray> read() override;
     bool write(const QByteArray& bytes) override;
+    bool flush() override;
 
     // The configured flags; pseudo-terminals have no modem lines to read back.
     bool dtrEnabled() const override { return true; }

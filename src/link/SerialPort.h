@@ -29,9 +29,11 @@ public:
     virtual qint64 bytesWaiting() const = 0;
     // Takes every waiting byte; nullopt when the port is closed or the read failed.
     virtual std::optional<QByteArray> read() = 0;
-    // Sends the bytes unchanged and flushes them; false when the port is closed or the write
-    // failed.
+    // Queues the bytes, unchanged, for the line; false when the port is closed or refused them.
     virtual bool write(const QByteArray& bytes) = 0;
+    // Hands every queued byte to the line in one piece; false when the port is closed or the
+    // hand-over failed.
+    virtual bool flush() = 0;
 
     virtual bool dtrEnabled() const = 0;
     virtual bool rtsEnabled() const = 0;

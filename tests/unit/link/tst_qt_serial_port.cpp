@@ -53,11 +53,12 @@ public:
         int count = 0;
         return ::ioctl(pty_.slaveFd(), FIONREAD, &count) == 0 ? count : -1;
     }
-    // Up to `count` bytes that reach the master within a second, read without running events.
-    QByteArray readWithoutEvents(qsizetype count) {
+    // Up to `count` bytes that reach the master within the patience, read without running
+    // events.
+    QByteArray readWithoutEvents(qsizetype count, int patienceMs = 1000) {
         QByteArray bytes;
         pollfd readable{pty_.masterFd(), POLLIN, 0};
-        while (bytes.size() < count && ::poll(&readable, 1, 1000) > 0) {
+        while (bytes.size() < count && ::poll(&readable, 1, patienceMs) > 0) {
             char byte = 0;
             if (::read(pty_.masterFd(), &byte, 1) == 1)
                 bytes.append(byte);
@@ -126,7 +127,7 @@ private Q_SLOTS:
 
     void transaction_data();
     void transaction();
-    void writeHandsBytesToDriverAtOnce();
+    void flushHandsWrittenBytesToDriver();
     void silentPeerTimesOutWithoutSpinning();
     void drainsBytesWaitingBeforeFrame_data();
     void drainsBytesWaitingBeforeFrame();
@@ -192,6 +193,7 @@ void TestQtSerialPort::closedPortReadsState() {
     QVERIFY(port_->rtsEnabled());
     QVERIFY(!port_->read());
     QVERIFY(!port_->write("x"));
+    QVERIFY(!port_->flush());
 }
 
 void TestQtSerialPort::setPortNumber_data() {
@@ -297,12 +299,15 @@ void TestQtSerialPort::transaction() {
     QCOMPARE(peer_->received, frame(command, parameter));
 }
 
-void TestQtSerialPort::writeHandsBytesToDriverAtOnce() {
+void TestQtSerialPort::flushHandsWrittenBytesToDriver() {
     QVERIFY(port_->setPortNumber(kPeerNumber));
     QVERIFY(port_->open());
     const QByteArray bytes = frame('W', 0xA5);
 
-    QVERIFY(port_->write(bytes));
+    for (const char byte : bytes)
+        QVERIFY(port_->write(QByteArray(1, byte)));
+    QCOMPARE(peer_->readWithoutEvents(1, 50), QByteArray());
+    QVERIFY(port_->flush());
     // The answer time-out starts now: the bytes must be on their way, not queued in the port.
     QCOMPARE(peer_->readWithoutEvents(bytes.size()), bytes);
 }

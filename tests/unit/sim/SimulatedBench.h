@@ -21,6 +21,7 @@ struct SimulatedBench {
         port.write(QByteArray(1, '*'));
         port.write(QByteArray(1, static_cast<char>(command)));
         port.write(QByteArray(1, static_cast<char>(parameter)));
+        port.flush();
         return port.read().value_or(QByteArray());
     }
     // The single answer byte of a frame; -1 when there was not exactly one.

@@ -21,8 +21,8 @@ private Q_SLOTS:
     void portNumberChangesOnlyWhileClosed_data();
     void portNumberChangesOnlyWhileClosed();
     void onlyOpenablePortsOpen();
-    void answerArrivesAtOnceWithSignal();
-    void closingDropsWaitingBytes();
+    void answerArrivesOnFlushWithSignal();
+    void closingDropsQueuedAndWaitingBytes();
     void lateAnswerComesAfterTheTimeout();
     void lateAnswerArrivingWhileClosedIsLost();
     void noiseWaitsBeforeTheNextFrame();
@@ -46,6 +46,7 @@ void SimPortTest::closedPortRefusesIo() {
     BusInterface device;
     SimulatedPort port(device, clock);
     QVERIFY(!port.write(kEchoFrame));
+    QVERIFY(!port.flush());
     QVERIFY(!port.read());
     QVERIFY(device.frames().isEmpty());
 }
@@ -88,25 +89,32 @@ void SimPortTest::onlyOpenablePortsOpen() {
     QVERIFY(port.open());
 }
 
-void SimPortTest::answerArrivesAtOnceWithSignal() {
+void SimPortTest::answerArrivesOnFlushWithSignal() {
     quentaris::testing::SimulatedBench bench;
     QSignalSpy arrived(&bench.port, &quentaris::SerialPort::bytesArrived);
     QVERIFY(bench.port.write(kEchoFrame.left(2)));
-    QCOMPARE(arrived.count(), 0);
     QVERIFY(bench.port.write(kEchoFrame.mid(2)));
+    // Written bytes wait in the port until they are flushed.
+    QCOMPARE(arrived.count(), 0);
+    QVERIFY(bench.device.frames().isEmpty());
+    QVERIFY(bench.port.flush());
     QCOMPARE(arrived.count(), 1);
     QCOMPARE(bench.port.bytesWaiting(), 1);
     QCOMPARE(bench.port.read(), QByteArray("V"));
     QCOMPARE(bench.port.bytesWaiting(), 0);
 }
 
-void SimPortTest::closingDropsWaitingBytes() {
+void SimPortTest::closingDropsQueuedAndWaitingBytes() {
     quentaris::testing::SimulatedBench bench;
+    bench.port.write(kEchoFrame);
+    bench.port.flush();
     bench.port.write(kEchoFrame);
     bench.port.close();
     QCOMPARE(bench.port.bytesWaiting(), 0);
     QVERIFY(bench.port.open());
     QCOMPARE(bench.port.bytesWaiting(), 0);
+    QVERIFY(bench.port.flush());
+    QCOMPARE(bench.device.commandLetters(), QByteArray("V"));
 }
 
 void SimPortTest::lateAnswerComesAfterTheTimeout() {
@@ -114,6 +122,7 @@ void SimPortTest::lateAnswerComesAfterTheTimeout() {
     bench.port.setAnswerDelay(SimulatedPort::kLateAnswer);
     QSignalSpy arrived(&bench.port, &quentaris::SerialPort::bytesArrived);
     bench.port.write(kEchoFrame);
+    bench.port.flush();
     QCOMPARE(bench.port.bytesWaiting(), 0);
     bench.clock.waitUntil(1s);
     QCOMPARE(bench.port.bytesWaiting(), 0);
@@ -127,6 +136,7 @@ void SimPortTest::lateAnswerArrivingWhileClosedIsLost() {
     quentaris::testing::SimulatedBench bench;
     bench.port.setAnswerDelay(SimulatedPort::kLateAnswer);
     bench.port.write(kEchoFrame);
+    bench.port.flush();
     bench.port.close();
     bench.clock.waitUntil(2s);
     QVERIFY(bench.port.open());
@@ -139,6 +149,7 @@ void SimPortTest::noiseWaitsBeforeTheNextFrame() {
     bench.port.injectNoise(bytesOf({0x00, 'V', 0xFF}));
     QCOMPARE(arrived.count(), 1);
     bench.port.write(kEchoFrame);
+    bench.port.flush();
     QCOMPARE(bench.port.read(), bytesOf({0x00, 'V', 0xFF, 'V'}));
     // The noise came from the line, not from the host: the device saw one frame.
     QCOMPARE(bench.device.commandLetters(), QByteArray("V"));
@@ -152,10 +163,12 @@ void SimPortTest::noiseWaitsBeforeTheNextFrame() {
 void SimPortTest::vanishedDeviceFailsIoButKeepsState() {
     quentaris::testing::SimulatedBench bench;
     bench.port.write(kEchoFrame);
+    bench.port.flush();
     bench.port.setVanished(true);
     QVERIFY(bench.port.isOpen());
     QVERIFY(!bench.port.read());
     QVERIFY(!bench.port.write(kEchoFrame));
+    QVERIFY(!bench.port.flush());
     QCOMPARE(bench.port.portNumber(), 1);
     QCOMPARE(bench.port.settings(), QStringLiteral("4800,n,8,1"));
     bench.port.close();
@@ -166,6 +179,7 @@ void SimPortTest::vanishedDeviceFailsIoButKeepsState() {
     bench.port.setVanished(false);
     QVERIFY(bench.port.open());
     QVERIFY(bench.port.write(kEchoFrame));
+    QVERIFY(bench.port.flush());
     QCOMPARE(bench.port.read(), QByteArray("V"));
 }
 
