@@ -1,7 +1,12 @@
 // A full ROM search of 20 slaves against quentaris-sim pacing every transaction to its
-// 4800-baud wire time: the total time over the wire time of its transactions. The same search
-// on the in-process simulator counts the transactions. For comparison, a bare client (blocking
-// reads, no event loop) shows what the simulator and the system add on their own.
+// 4800-baud wire time: the total time over the wire time of its transactions, the median of
+// three searches. The same search on the in-process simulator counts the transactions. For
+// comparison, a bare client (blocking reads, no event loop) shows what the simulator and the
+// system add on their own.
+//
+// The benchmark and its simulator share one core. On a virtual machine whose cores sleep
+// between transactions, a wake-up across cores can cost milliseconds when the host is busy;
+// that is the machine's cost, not the program's, and it would swamp the 2 % measured here.
 
 #include "Figures.h"
 #include "PtyStation.h"
@@ -18,14 +23,18 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
+#include <sched.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace quentaris;
 
 namespace {
 
 constexpr int kSlaves = 20;
+constexpr int kSearches = 3;
 constexpr int kBareTransactions = 300;
 
 // The slaves as quentaris-sim's --slaves list: four families, spread serial numbers.
@@ -61,10 +70,10 @@ std::optional<double> bareTransactionTime(const QString& portPath) {
     ::cfmakeraw(&settings);
     ::tcsetattr(fd, TCSANOW, &settings);
     bool answered = true;
+    const char frame[] = {char(bus::kFrameStart), char(bus::kEcho), '\0'};
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kBareTransactions && answered; ++i) {
-        for (const char byte : {char(bus::kFrameStart), char(bus::kEcho), '\0'})
-            answered &= ::write(fd, &byte, 1) == 1;
+        answered &= ::write(fd, frame, sizeof frame) == sizeof frame;
         char answer = 0;
         answered &= ::read(fd, &answer, 1) == 1 && answer == char(bus::kEchoAnswer);
     }
@@ -75,9 +84,20 @@ std::optional<double> bareTransactionTime(const QString& portPath) {
     return took.count() / kBareTransactions;
 }
 
+// Keeps this process, and the simulator it starts, on the core it runs on now; -1 when the
+// system refused.
+int stayOnThisCore() {
+    const int core = ::sched_getcpu();
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    CPU_SET(core, &cores);
+    return core >= 0 && ::sched_setaffinity(0, sizeof cores, &cores) == 0 ? core : -1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    const int core = stayOnThisCore();
     QCoreApplication app(argc, argv);
     const QString slaves = slaveList();
 
@@ -94,15 +114,19 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "search_wire_speed: quentaris-sim does not serve\n");
         return 2;
     }
-    const auto start = std::chrono::steady_clock::now();
-    const Search paced = search(pty.station(), pty.messages());
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-
-    if (counted.found != kSlaves || paced.found != kSlaves || !counted.quiet || !paced.quiet) {
-        std::fprintf(stderr, "search_wire_speed: found %lld and %lld slaves instead of %d\n",
-                     static_cast<long long>(counted.found), static_cast<long long>(paced.found),
-                     kSlaves);
-        return 2;
+    std::vector<double> overWire;
+    for (int i = 0; i < kSearches; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const Search paced = search(pty.station(), pty.messages());
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - start;
+        if (counted.found != kSlaves || paced.found != kSlaves || !counted.quiet || !paced.quiet) {
+            std::fprintf(stderr, "search_wire_speed: found %lld and %lld slaves instead of %d\n",
+                         static_cast<long long>(counted.found), static_cast<long long>(paced.found),
+                         kSlaves);
+            return 2;
+        }
+        overWire.push_back(took.count() / (transactions * bench::kWireTime.count()));
     }
     pty.station().link.port().close();
     const std::optional<double> bare = bareTransactionTime(pty.portPath());
@@ -110,11 +134,13 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "search_wire_speed: the bare client got no answer\n");
         return 2;
     }
-    std::printf("# %.0f transactions in %.2f s; a bare client's echo: %.3f x wire\n", transactions,
-                took.count() / 1000.0, *bare / bench::kWireTime.count());
-    return bench::printFigure("search at wire speed (20 slaves)",
-                              took.count() / (transactions * bench::kWireTime.count()), "x wire",
-                              1.02)
+    std::printf("# %d searches of %.0f transactions, %s:", kSearches, transactions,
+                core >= 0 ? qPrintable(QStringLiteral("on core %1").arg(core)) : "on any core");
+    for (const double ratio : overWire)
+        std::printf(" %.3f", ratio);
+    std::printf(" x wire; a bare client's echo: %.3f x wire\n", *bare / bench::kWireTime.count());
+    return bench::printFigure("search at wire speed (20 slaves, median of 3)",
+                              bench::median(overWire), "x wire", 1.02)
                ? 0
                : 1;
 }
