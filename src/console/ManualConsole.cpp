@@ -39,6 +39,15 @@ const ConsoleResult kFailed{QStringLiteral("?"), ResultColour::Red};
 
 constexpr int kDottedLengths = 64;
 
+// Puts the newest bits in front of the bit log, then a dot in front of that when the log's
+// length, dots included, has reached a multiple of 8 up to 64.
+QString grownBitLog(const QString& log, const QString& bits) {
+    const QString grown = bits + log;
+    if (grown.size() > 0 && grown.size() % 8 == 0 && grown.size() <= kDottedLengths)
+        return u'.' + grown;
+    return grown;
+}
+
 } // namespace
 
 ConsoleResult ManualConsole::runTest(ConsoleTest test) {
@@ -107,9 +116,7 @@ bool ManualConsole::writeByte(const QString& entry) {
 ByteCount ManualConsole::parseByteCount(const QString& text) {
     // Adding 0 turns a negative zero into 0, which is how it is written back.
     const double value = leadingNumber(text) + 0.0;
-    const std::optional<qint16> count = roundToInt16(value);
-    return {QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest),
-            count ? std::optional<int>(*count) : std::nullopt};
+    return {QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest), roundToInt16(value)};
 }
 
 void ManualConsole::readBytes(int count, const std::function<void(const QString&)>& addLine) {
@@ -119,13 +126,6 @@ void ManualConsole::readBytes(int count, const std::function<void(const QString&
             return;
         addLine(byteReadLine(index, answer.byte()));
     }
-}
-
-QString grownBitLog(const QString& log, const QString& bits) {
-    const QString grown = bits + log;
-    if (grown.size() > 0 && grown.size() % 8 == 0 && grown.size() <= kDottedLengths)
-        return u'.' + grown;
-    return grown;
 }
 
 QString byteReadLine(int index, quint8 byte) {

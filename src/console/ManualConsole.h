@@ -113,10 +113,6 @@ private:
     Station& station_;
 };
 
-// Puts the newest bits in front of the bit log, then a dot in front of that when the log's
-// length, dots included, has reached a multiple of 8 up to 64.
-QString grownBitLog(const QString& log, const QString& bits);
-
 // A line of the multi-byte read: index, hex, decimal and the byte as a Windows-1252 character.
 QString byteReadLine(int index, quint8 byte);
 

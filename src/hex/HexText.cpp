@@ -2,8 +2,6 @@
 
 namespace quentaris {
 
-namespace {
-
 std::optional<int> hexDigitValue(QChar c) {
     const char16_t u = c.unicode();
     if (u >= u'0' && u <= u'9')
@@ -14,6 +12,8 @@ std::optional<int> hexDigitValue(QChar c) {
         return u - u'a' + 10;
     return std::nullopt;
 }
+
+namespace {
 
 std::optional<quint8> twoDigitsToByte(QChar high, QChar low) {
     const auto h = hexDigitValue(high);

@@ -6,6 +6,9 @@
 
 namespace quentaris {
 
+// The value of one hex digit, either case ('7' -> 7, 'b' -> 11); nullopt for any other character.
+std::optional<int> hexDigitValue(QChar c);
+
 // Two upper-case hex digits, high nibble first: 5 -> "05", 171 -> "AB".
 QString BYTE_TO_HEX(quint8 byte);
 

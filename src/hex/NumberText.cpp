@@ -1,5 +1,7 @@
 #include "hex/NumberText.h"
 
+#include "hex/HexText.h"
+
 #include <cmath>
 #include <limits>
 
@@ -22,22 +24,13 @@ QString withoutBlanks(const QString& text) {
     return kept;
 }
 
-int digitValue(QChar c) {
-    if (c >= u'0' && c <= u'9')
-        return c.unicode() - u'0';
-    const QChar upper = c.toUpper();
-    if (upper >= u'A' && upper <= u'F')
-        return upper.unicode() - u'A' + 10;
-    return -1;
-}
-
 double radixNumber(const QString& digits, int radix) {
     double value = 0;
     for (const QChar c : digits) {
-        const int digit = digitValue(c);
-        if (digit < 0 || digit >= radix)
+        const std::optional<int> digit = hexDigitValue(c);
+        if (!digit || *digit >= radix)
             break;
-        value = value * radix + digit;
+        value = value * radix + *digit;
     }
     return value;
 }

@@ -41,10 +41,7 @@ QString slavesFolderPath(const QString& programFolder) {
 }
 
 std::optional<int> portNumberOfLine(const QString& line) {
-    const std::optional<qint16> number = roundToInt16(leadingNumber(line));
-    if (!number)
-        return std::nullopt;
-    return *number;
+    return roundToInt16(leadingNumber(line));
 }
 
 void LOAD_CONFIG(Station& station, const QString& programFolder, SlaveListRenderer& renderer) {

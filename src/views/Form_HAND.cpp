@@ -3,6 +3,7 @@
 #include "link/PortCaption.h"
 #include "registry/Station.h"
 #include "ui_Form_HAND.h"
+#include "views/BusControls.h"
 #include "views/EndProgram.h"
 #include "views/FormLook.h"
 
@@ -77,9 +78,7 @@ Form_HAND::Form_HAND(Station& station, QWidget* parent)
     connect(ui_->menue_schliessen, &QAction::triggered, this, &Form_HAND::menue_schliessen_Click);
     connect(ui_->MENUE_END, &QAction::triggered, this, &Form_HAND::MENUE_END_Click);
 
-    connect(&station_.gate, &OperationGate::busyChanged, this,
-            [this](bool busy) { setBusControlsEnabled(!busy); });
-    setBusControlsEnabled(!station_.gate.busy());
+    greyWhileBusy(station_.gate, this, busButtons_);
 
     Timer_ANZEIGE->setObjectName(QStringLiteral("Timer_ANZEIGE"));
     Timer_ANZEIGE->setInterval(100);
@@ -128,11 +127,6 @@ void Form_HAND::runOnBus(const std::function<void()>& operation) {
     });
     if (closing_)
         deleteLater();
-}
-
-void Form_HAND::setBusControlsEnabled(bool enabled) {
-    for (QPushButton* button : std::as_const(busButtons_))
-        button->setEnabled(enabled);
 }
 
 void Form_HAND::Command_ROM_READ_Click() {

@@ -41,7 +41,6 @@ private:
     void bindIndexed(const QString& prefix, void (Form_HAND::*handler)(int));
     // Runs a bus operation through the gate; a click while another runs starts nothing.
     void runOnBus(const std::function<void()>& operation);
-    void setBusControlsEnabled(bool enabled);
 
     void Command_ROM_READ_Click();
     void Command_SCRATCHPAD_READ_Click();
@@ -62,7 +61,7 @@ private:
     Station& station_;
     ManualConsole console_;
     QTimer* Timer_ANZEIGE;
-    QList<QPushButton*> busButtons_;
+    QList<QWidget*> busButtons_;
     bool running_ = false;
     bool closing_ = false;
 };

@@ -4,11 +4,11 @@
 #include "link/MessageSink.h"
 #include "link/PortMenu.h"
 #include "registry/ConfigFile.h"
-#include "registry/SlaveList.h"
 #include "registry/Station.h"
 #include "rom/RomSearch.h"
 #include "sensors/MeasuringLoops.h"
 #include "ui_Form_HAUPT.h"
+#include "views/BusControls.h"
 #include "views/EndProgram.h"
 #include "views/FormLook.h"
 #include "views/Form_HAND.h"
@@ -76,12 +76,9 @@ void Form_HAUPT::connectControls() {
             &Form_HAUPT::MENUE_KONFIG_SPEICHERN_Click);
     connect(ui_->MENUE_BEENDEN, &QAction::triggered, this, &Form_HAUPT::MENUE_BEENDEN_Click);
 
-    connect(&station_.gate, &OperationGate::busyChanged, this, [this](bool busy) {
-        for (QPushButton* button :
-             {ui_->Command_RESET, ui_->Command_SEARCH, ui_->Command_SCRATCHPAD, ui_->Command_MESSEN,
-              ui_->Command_MESSEN_EINZELN})
-            button->setEnabled(!busy);
-    });
+    greyWhileBusy(station_.gate, this,
+                  {ui_->Command_RESET, ui_->Command_SEARCH, ui_->Command_SCRATCHPAD,
+                   ui_->Command_MESSEN, ui_->Command_MESSEN_EINZELN});
 }
 
 void Form_HAUPT::Command_REFRESH_Click() {

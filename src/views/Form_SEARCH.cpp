@@ -3,6 +3,7 @@
 #include "registry/Station.h"
 #include "rom/RomSearch.h"
 #include "ui_Form_SEARCH.h"
+#include "views/BusControls.h"
 #include "views/EndProgram.h"
 #include "views/FormLook.h"
 
@@ -59,8 +60,7 @@ Form_SEARCH::Form_SEARCH(Station& station, SlaveListRenderer& mainList)
     connect(&Timer1, &QTimer::timeout, this, &Form_SEARCH::Timer1_Timer);
     connect(ui_->Command_SEARCH, &QPushButton::clicked, this, &Form_SEARCH::Command_SEARCH_Click);
     connect(ui_->MENUE_END, &QAction::triggered, this, &Form_SEARCH::MENUE_END_Click);
-    connect(&station_.gate, &OperationGate::busyChanged, ui_->Command_SEARCH,
-            [this](bool busy) { ui_->Command_SEARCH->setEnabled(!busy); });
+    greyWhileBusy(station_.gate, this, {ui_->Command_SEARCH});
 }
 
 Form_SEARCH::~Form_SEARCH() = default;
