@@ -4,6 +4,7 @@
 
 #include "Figures.h"
 #include "SimStation.h"
+#include "SlaveMix.h"
 #include "registry/CommentFiles.h"
 #include "registry/ConfigFile.h"
 #include "sim/RomCode.h"
@@ -31,10 +32,9 @@ struct FullList {
 
     FullList() {
         MAKE_SLAVES_FOLDER(folder.path());
-        constexpr quint8 kFamilies[] = {0x28, 0x10, 0x22, 0x01};
         for (int row = 0; row < SlaveTable::kRowCount; ++row)
             sim.table().SLAVE_ROM[row] =
-                sim::romIdText(sim::romCode(kFamilies[row % 4], quint64(row) + 1));
+                sim::romIdText(sim::romCode(bench::mixedFamily(row), quint64(row) + 1));
         view.show();
     }
 

@@ -4,15 +4,12 @@
 
 #include "DeviceReplay.h"
 #include "Figures.h"
-#include "link/MessageSink.h"
+#include "SimStation.h"
+#include "SlaveMix.h"
 #include "registry/SlaveListRenderer.h"
-#include "registry/Station.h"
 #include "rom/RomSearch.h"
 #include "rom/SearchDisplay.h"
-#include "sim/BusInterface.h"
 #include "sim/RomCode.h"
-#include "sim/SimulatedPort.h"
-#include "sim/VirtualClock.h"
 
 #include <QCoreApplication>
 #include <chrono>
@@ -42,48 +39,35 @@ public:
     void Command_REFRESH_Click() override {}
 };
 
-class PrintedMessages final : public MessageSink {
-public:
-    void showMessage(const QString& text) override {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        ++count;
-    }
-    int count = 0;
-};
-
 void addSlaves(sim::BusInterface& device) {
-    constexpr quint8 kFamilies[] = {0x28, 0x10, 0x22, 0x01};
     for (int i = 0; i < kSlaves; ++i)
-        device.bus().addRomOnly(sim::romCode(kFamilies[i % 4], quint64(i) * 0x9E3779B1u));
+        device.bus().addRomOnly(sim::romCode(bench::mixedFamily(i), quint64(i) * 0x9E3779B1u));
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    sim::VirtualClock clock;
-    sim::BusInterface device;
-    sim::SimulatedPort port(device, clock);
-    PrintedMessages messages;
-    Station station(port, clock, messages);
-    addSlaves(device);
+    testing::SimStation sim;
+    addSlaves(sim.device);
 
     SilentDisplay display;
     SilentRenderer renderer;
     const auto start = std::chrono::steady_clock::now();
-    SEARCH_ROM(station, display, renderer, false);
+    SEARCH_ROM(sim.station, display, renderer, false);
     const double searchSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (station.table.SLAVE_COUNT != kSlaves || messages.count > 0) {
-        std::fprintf(stderr, "search_1003: found %lld slaves instead of %d\n",
-                     static_cast<long long>(station.table.SLAVE_COUNT), kSlaves);
+    if (sim.table().SLAVE_COUNT != kSlaves || !sim.messages.texts.isEmpty()) {
+        std::fprintf(stderr, "search_1003: found %lld slaves instead of %d; messages: %s\n",
+                     static_cast<long long>(sim.table().SLAVE_COUNT), kSlaves,
+                     qPrintable(sim.messages.texts.join(QStringLiteral(" | "))));
         return 2;
     }
 
     // The device model alone: the same bus answers the same frames with the same bytes.
     sim::BusInterface replayed;
     addSlaves(replayed);
-    const QList<sim::Frame>& frames = device.frames();
+    const QList<sim::Frame>& frames = sim.device.frames();
     const std::optional<double> simulatorSeconds = bench::replaySeconds(frames, replayed);
     if (!simulatorSeconds) {
         std::fprintf(stderr, "search_1003: the device model alone left frames unanswered\n");

@@ -13,6 +13,7 @@
 #include "RecordingListRenderer.h"
 #include "RecordingSearchDisplay.h"
 #include "SimStation.h"
+#include "SlaveMix.h"
 #include "link/BusCommands.h"
 #include "rom/RomSearch.h"
 #include "sim/RomCode.h"
@@ -39,10 +40,10 @@ constexpr int kBareTransactions = 300;
 
 // The slaves as quentaris-sim's --slaves list: four families, spread serial numbers.
 QString slaveList() {
-    constexpr quint8 kFamilies[] = {0x28, 0x10, 0x22, 0x01};
     QStringList items;
     for (int i = 0; i < kSlaves; ++i)
-        items.append(sim::romIdText(sim::romCode(kFamilies[i % 4], quint64(i + 1) * 0x9E3779B1u)));
+        items.append(
+            sim::romIdText(sim::romCode(bench::mixedFamily(i), quint64(i + 1) * 0x9E3779B1u)));
     return items.join(QLatin1Char(','));
 }
 
