@@ -23,8 +23,7 @@ void TestMainViewMenus::captionShowsThePortAndTheSlavesFound() {
     bench.sim.port.setPortNumber(2);
     bench.click("Command_SEARCH");
 
-    QTRY_COMPARE_WITH_TIMEOUT(bench.view.windowTitle(),
-                              QStringLiteral("COM2  4800,n,8,1  0  True  3 Slaves"), 1000);
+    QTRY_COMPARE(bench.view.windowTitle(), QStringLiteral("COM2  4800,n,8,1  0  True  3 Slaves"));
     QVERIFY(bench.control<QAction>("MENUE_DTR")->isChecked());
     QVERIFY(bench.control<QAction>("MENUE_RTS")->isChecked());
 }

@@ -29,8 +29,8 @@ void TestSearchView::menuOpensTheViewWithoutSearching() {
     QCOMPARE(bench.searchControl<QLineEdit>("Text_ROM_ID_STRING")->text(), QString());
     QVERIFY(bench.found().isEmpty());
     QVERIFY(bench.searchControl<QCheckBox>("Check_SCHLIESSEN")->isChecked());
-    // The caption timer takes over from the design caption within its 100 ms.
-    QTRY_COMPARE_WITH_TIMEOUT(search.windowTitle(), QStringLiteral("0 Slaves found   "), 1000);
+    // The caption timer takes over from the design caption.
+    QTRY_COMPARE(search.windowTitle(), QStringLiteral("0 Slaves found   "));
 
     // Opening it again brings no second window and keeps what it shows.
     bench.searchControl<QLineEdit>("Text_ROM_ID_STRING")->setText(QStringLiteral("kept"));

@@ -36,8 +36,9 @@ public:
     QString temporaryPath(const QString& name) const { return dir_.filePath(name); }
 
     // The line it prints when it serves.
+    // The next line the simulator printed, also one that came with an earlier read.
     QString readyLine() {
-        if (!process_.waitForReadyRead(5000))
+        if (!process_.canReadLine() && !process_.waitForReadyRead(5000))
             return {};
         return QString::fromLocal8Bit(process_.readLine()).trimmed();
     }
@@ -210,7 +211,7 @@ void SimServerTest::refusesUnreadableSlaves() {
 void SimServerTest::vanishesAfterTransactionsAndComesBack() {
     RunningSimulator sim;
     sim.start({QStringLiteral("--vanish-after"), QStringLiteral("2"),
-               QStringLiteral("--back-after-ms"), QStringLiteral("300")});
+               QStringLiteral("--back-after-ms"), QStringLiteral("2000")});
     QVERIFY(!sim.readyLine().isEmpty());
     QVERIFY(sim.openLink());
     QCOMPARE(sim.exchange('V', 0), QByteArray("V"));

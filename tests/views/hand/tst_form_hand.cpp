@@ -1,3 +1,4 @@
+#include "ListTexts.h"
 #include "SimStation.h"
 #include "sim/RomCode.h"
 #include "views/Form_HAND.h"
@@ -239,9 +240,12 @@ void TestFormHand::romAndScratchpadRead_data() {
     QTest::newRow("ROM read, no slave") << "ROM read (33h) 8 Bytes"
                                         << "Text_ROM_READ" << Bus::Empty << "0000000000000000"
                                         << "VTP" << QStringList{"SLAVE antwortet nicht !"};
+    // The scratchpad as read, the byte read last first: without a conversion the power-on
+    // 85 degrees (0550h) end it, and its check byte 1Ch leads.
     QTest::newRow("SCRATCHPAD read")
         << "SCRATCHPAD read (BEh) 9 Bytes"
-        << "Text_SCRATCHPAD_READ" << Bus::Sensor << QString() << "VTPWWRRRRRRRRR" << QStringList{};
+        << "Text_SCRATCHPAD_READ" << Bus::Sensor << "1C100CFF7F464B0550"
+        << "VTPWWRRRRRRRRR" << QStringList{};
     QTest::newRow("SCRATCHPAD read, port missing")
         << "SCRATCHPAD read (BEh) 9 Bytes"
         << "Text_SCRATCHPAD_READ" << Bus::PortMissing << "000000000000000000"
@@ -268,14 +272,10 @@ void TestFormHand::romAndScratchpadRead() {
 
     bench.click(caption);
 
-    if (text.isEmpty()) {
-        // The scratchpad as read, the byte read last first: without a conversion the
-        // power-on 85 degrees (0550h) end it.
-        text = bench.sim.table().SLAVE_SCRATCHPAD[0];
-        QCOMPARE(text.size(), 18);
-        QVERIFY(text.endsWith(QStringLiteral("0550")));
-    }
     QCOMPARE(readBox->text(), text);
+    // A scratchpad read is kept in row 0 as shown.
+    if (bus == Bus::Sensor && box == QLatin1String("Text_SCRATCHPAD_READ"))
+        QCOMPARE(bench.sim.table().SLAVE_SCRATCHPAD[0], text);
     QCOMPARE(background(readBox), kGreen);
     QCOMPARE(QString::fromLatin1(bench.sim.device.commandLetters()), letters);
     QCOMPARE(bench.sim.messages.texts, messages);
@@ -436,10 +436,7 @@ void TestFormHand::multiByteRead() {
 
     QCOMPARE(countBox->text(), countShown);
     QCOMPARE(background(countBox), countRed ? kRed : untouched);
-    QStringList shown;
-    for (int i = 0; i < list->count(); ++i)
-        shown.append(list->item(i)->text());
-    QCOMPARE(shown, lines);
+    QCOMPARE(listTexts(list), lines);
     QCOMPARE(bench.sim.device.frames().size(), bus == Bus::PortMissing ? 0 : lines.size());
 }
 
