@@ -26,7 +26,7 @@ const QString kSensor = sim::romIdText(sim::romCode(0x28, 0xA1));
 const QString kOther = sim::romIdText(sim::romCode(0x10, 0xB2));
 const QString kSensorText = QString::fromUtf8("-10.13 \u00B0C");
 // Long enough for the operation to end and a bus check to run while the device is away.
-const QString kBackAfterMs = QStringLiteral("4000");
+const QString kBackAfterMs = QStringLiteral("6000");
 
 const QString kPortMissing = QString::fromUtf8("COM PORT kann nicht geöffnet werden");
 
@@ -107,6 +107,8 @@ void TestEndToEndFaults::busCheckNamesTheFault() {
     // A late answer still on its way when the next frame goes out cannot be told from that
     // frame's answer; the user's next click comes later than that.
     station.link.WAIT_ONE_SECOND();
+    if (option == QLatin1String("--late"))
+        QTRY_VERIFY(station.link.port().bytesWaiting() > 0);
 
     // A read on that bus gives the unread text and the unknown temperature.
     const QString scratchpad = READ_SCRATCHPAD(station, kSensor);
@@ -121,6 +123,7 @@ void TestEndToEndFaults::lateAnswerIsNeverTakenForALaterFrame() {
     CommandLink& link = pty.station().link;
     QCOMPARE(link.SEND_COMMAND(bus::kEcho, 0).byte(), quint8(0));
     link.WAIT_ONE_SECOND(); // the late 'V' arrives meanwhile
+    QTRY_VERIFY(link.port().bytesWaiting() > 0);
     // Its own answer is late too; the 'V' waiting from before must not stand in for it.
     const LinkAnswer answer = link.SEND_COMMAND(bus::kStrongPower, 0);
     QVERIFY(answer.ok());
