@@ -52,7 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            qsizetype(size - 1 - romIdSize));
     const CommentFiles comments(programFolder().path());
 
-    static const QRegularExpression romIdShape(QStringLiteral("^[0-9A-F]{16}$"));
+    // Anchored as a whole: a plain "$" would also match before a final line feed.
+    static const QRegularExpression romIdShape(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-F]{16}")));
     const bool namesFile = romIdShape.match(romId).hasMatch();
     REQUIRE(CommentFiles::namesFile(romId) == namesFile);
     const QString expectedPath =

@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const double value = leadingNumber(text);
     REQUIRE(parsed.count == roundToInt16(value));
     if (std::isfinite(value)) {
-        static const QRegularExpression plain(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
+        static const QRegularExpression plain(
+            QRegularExpression::anchoredPattern(QStringLiteral("-?\\d+(\\.\\d+)?")));
         REQUIRE(plain.match(parsed.text).hasMatch());
         REQUIRE(leadingNumber(parsed.text) == value);
     }

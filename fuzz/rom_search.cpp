@@ -144,8 +144,8 @@ private:
 
 bool knownMessage(const QString& text) {
     // Names the previous slave's code, or none in the first pass.
-    static const QRegularExpression noSlave(
-        QStringLiteral("^A=B=1     ---> bit:\\d{1,2}   ([0-9A-F]{16})?$"));
+    static const QRegularExpression noSlave(QRegularExpression::anchoredPattern(
+        QStringLiteral("A=B=1     ---> bit:\\d{1,2}   ([0-9A-F]{16})?")));
     return text == QStringLiteral("INTERFACE antwortet nicht !") ||
            text == QStringLiteral("Kurzschluss gegen GND ?") ||
            text == QStringLiteral("SLAVE antwortet nicht !") ||
@@ -190,7 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const QStringList& found = display.found;
     REQUIRE(table.SLAVE_COUNT == found.size());
-    static const QRegularExpression romId(QStringLiteral("^[0-9A-F]{16}$"));
+    static const QRegularExpression romId(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-F]{16}")));
     for (const QString& code : found)
         REQUIRE(romId.match(code).hasMatch());
     REQUIRE(renderer.renderings.size() == found.size());

@@ -24,7 +24,8 @@ QString utf8(const uint8_t* data, size_t size) {
 // The register of bytes 1 and 0 when characters 15-18 are four hex digits.
 std::optional<qint16> registerOf(const QString& scratchpad) {
     const QString digits = scratchpad.mid(14, 4);
-    static const QRegularExpression fourHexDigits(QStringLiteral("^[0-9A-Fa-f]{4}$"));
+    static const QRegularExpression fourHexDigits(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-Fa-f]{4}")));
     if (!fourHexDigits.match(digits).hasMatch())
         return std::nullopt;
     return static_cast<qint16>(digits.toUShort(nullptr, 16));
@@ -57,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (text == QStringLiteral("?"))
         return 0;
 
-    static const QRegularExpression shape(QString::fromUtf8("^(-?)(\\d*)\\.(\\d\\d) \u00B0C$"));
+    static const QRegularExpression shape(
+        QRegularExpression::anchoredPattern(QString::fromUtf8("(-?)(\\d*)\\.(\\d\\d) \u00B0C")));
     const QRegularExpressionMatch match = shape.match(text);
     REQUIRE(match.hasMatch());
     const QString whole = match.captured(2);
