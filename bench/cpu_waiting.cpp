@@ -43,7 +43,10 @@ int main(int argc, char* argv[]) {
     CommandLink& link = pty.station().link;
 
     bool timedOut = true;
-    const double timeOut = cpuPercent([&] { timedOut &= link.SEND_COMMAND(bus::kEcho, 0).is(0); });
+    const double timeOut = cpuPercent([&] {
+        const LinkAnswer answer = link.SEND_COMMAND(bus::kEcho, 0);
+        timedOut &= !answer.ok() && answer.error() == LinkError::TimedOut;
+    });
     if (!timedOut) {
         std::fprintf(stderr, "cpu_waiting: the silent interface answered\n");
         return 2;

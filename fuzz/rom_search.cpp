@@ -178,9 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     SEARCH_ROM(station, display, renderer, (data[0] & 2) != 0);
 
-    // Every frame takes at least one input byte until the input is used up; a silent interface
-    // then ends the run within one pass at most (bus check, search command, 64 bits twice).
-    REQUIRE(port.frames <= int(size) + 3 + 1 + 2 * 64 + 3);
+    // Every frame takes at least one input byte until the input is used up, and the first frame
+    // that gets no answer ends the run: silence is never read as bits.
+    REQUIRE(port.frames <= int(size));
     REQUIRE(messages.texts.size() <= 1);
     for (const QString& text : messages.texts) {
         if (!knownMessage(text))

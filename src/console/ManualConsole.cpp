@@ -35,7 +35,7 @@ TestButton testButton(ConsoleTest test) {
     Q_UNREACHABLE();
 }
 
-const ConsoleResult kFailed{QStringLiteral("?"), ResultColour::Red};
+const ConsoleResult kFailed{kNoAnswerText, ResultColour::Red};
 
 constexpr int kDottedLengths = 64;
 
@@ -78,8 +78,10 @@ QString ManualConsole::readScratchpad() {
 
 bool ManualConsole::readOneBit(BitTexts& texts) {
     const LinkAnswer answer = station_.link.SEND_COMMAND(bus::kReadBit, 0);
-    if (!answer.ok())
+    if (!answer.ok()) {
+        texts.bitRead = kNoAnswerText;
         return false;
+    }
     texts.bitRead = QString::number(answer.byte());
     texts.log = grownBitLog(texts.log, texts.bitRead);
     return true;
@@ -87,8 +89,10 @@ bool ManualConsole::readOneBit(BitTexts& texts) {
 
 bool ManualConsole::readTwoBits(BitTexts& texts) {
     const LinkAnswer answer = station_.link.SEND_COMMAND(bus::kReadTwoBits, 0);
-    if (!answer.ok())
+    if (!answer.ok()) {
+        texts.bitRead = kNoAnswerText;
         return false;
+    }
     if (answer.byte() <= 3) {
         const bool first = answer.byte() & bus::kSlotsFirstBit;
         const bool second = answer.byte() & bus::kSlotsSecondBit;

@@ -16,6 +16,10 @@ struct Station;
 // How a result box of the console shows its answer: bright green or bright red.
 enum class ResultColour { Green, Red };
 
+// What a result box shows, in red, when its command got no answer (silence included) or a
+// wrong one.
+inline const QString kNoAnswerText = QStringLiteral("?");
+
 struct ConsoleResult {
     QString text;
     ResultColour colour;
@@ -70,9 +74,9 @@ struct ByteCount {
 };
 
 // What the manual console does with the bus, one interface command at a time. It keeps no state
-// of its own: every call takes the texts the console shows and gives the new ones. A transaction
-// that fails (port cannot be opened, written or read) changes nothing but the result boxes,
-// which show red "?".
+// of its own: every call takes the texts the console shows and gives the new ones. A command
+// that gets no answer (silence, or a port that cannot be opened, written or read) shows red "?"
+// in its result box and changes nothing else.
 class ManualConsole {
 public:
     explicit ManualConsole(Station& station) : station_(station) {}
@@ -86,14 +90,15 @@ public:
     // READ SCRATCHPAD of the single slave: the scratchpad text, or all zeros.
     QString readScratchpad();
 
-    // One read slot: its bit as the bit read text, put in front of the log. False, with the
-    // texts unchanged, when the transaction failed.
+    // One read slot: its bit as the bit read text, put in front of the log. False when the
+    // transaction got no answer: the bit read text is then "?" and the log stays as it was.
     bool readOneBit(BitTexts& texts);
     // Two read slots as "00".."11", second slot left. An answer above 3 keeps the bit read
-    // text, which then goes in front of the log once more.
+    // text, which then goes in front of the log once more. No answer: as readOneBit.
     bool readTwoBits(BitTexts& texts);
 
-    // The byte read, as two hex digits and in decimal; nullopt when the transaction failed.
+    // The byte read, as two hex digits and in decimal; nullopt when the transaction got no
+    // answer.
     struct ByteTexts {
         QString hex;
         QString decimal;
@@ -106,7 +111,8 @@ public:
     // The count box read leniently: the number the text begins with.
     static ByteCount parseByteCount(const QString& text);
     // Reads `count` bytes, giving each one's list line "k HEX dec char" as it comes; stops at
-    // the first failed transaction. Nothing for a count of 0 or less.
+    // the first transaction without an answer, so that a large count with nothing plugged in
+    // costs one time-out. Nothing for a count of 0 or less.
     void readBytes(int count, const std::function<void(const QString&)>& addLine);
 
 private:

@@ -15,12 +15,19 @@ struct CheckStep {
     const char* message;
 };
 
-// A transaction that fails counts as a wrong answer for its step.
 constexpr CheckStep kSteps[] = {
     {bus::kEcho, bus::kEchoAnswer, "INTERFACE antwortet nicht !"},
     {bus::kLineTest, bus::kLineFree, "Kurzschluss gegen GND ?"},
     {bus::kResetPresence, bus::kPresence, "SLAVE antwortet nicht !"},
 };
+
+// A transaction without an answer says nothing of the line or the slaves: silence is no short
+// and no presence pulse, but an interface that stopped answering or went away.
+QString noAnswerMessage(LinkError error) {
+    if (error == LinkError::OpenFailed)
+        return QStringLiteral("COM PORT kann nicht geöffnet werden");
+    return QStringLiteral("INTERFACE antwortet nicht !");
+}
 
 } // namespace
 
@@ -29,18 +36,30 @@ quint8 BUS_CHECK(CommandLink& link, MessageSink& messages) {
     if (!port.isOpen())
         port.open();
     if (!port.isOpen()) {
-        messages.showMessage(QStringLiteral("COM PORT kann nicht geöffnet werden"));
+        messages.showMessage(noAnswerMessage(LinkError::OpenFailed));
         return 0;
     }
     for (const CheckStep& step : kSteps) {
-        if (!link.SEND_COMMAND(step.command, 0).is(step.passingAnswer)) {
-            // A program on its way out has nobody left to tell.
-            if (!link.ending())
-                messages.showMessage(QString::fromUtf8(step.message));
-            return 0;
-        }
+        const LinkAnswer answer = link.SEND_COMMAND(step.command, 0);
+        if (answer.is(step.passingAnswer))
+            continue;
+        // A program on its way out has nobody left to tell.
+        if (!link.ending())
+            messages.showMessage(answer.ok() ? QString::fromUtf8(step.message)
+                                             : noAnswerMessage(answer.error()));
+        return 0;
     }
     return 1;
+}
+
+std::optional<quint8> sendOrTell(CommandLink& link, MessageSink& messages, quint8 command,
+                                 quint8 parameter) {
+    const LinkAnswer answer = link.SEND_COMMAND(command, parameter);
+    if (answer.ok())
+        return answer.byte();
+    if (!link.ending())
+        messages.showMessage(noAnswerMessage(answer.error()));
+    return std::nullopt;
 }
 
 } // namespace quentaris

@@ -23,7 +23,13 @@ LinkAnswer CommandLink::SEND_COMMAND(quint8 command, quint8 parameter) {
     waiting_ = true;
     const LinkAnswer answer = transact(command, parameter);
     waiting_ = false;
+    if (!ending_)
+        answered_ = answer.ok();
     return answer;
+}
+
+bool CommandLink::answering() const {
+    return answered_ && port_.isOpen();
 }
 
 LinkAnswer CommandLink::transact(quint8 command, quint8 parameter) {
@@ -60,7 +66,7 @@ LinkAnswer CommandLink::transact(quint8 command, quint8 parameter) {
     }
 
     if (port_.bytesWaiting() == 0)
-        return LinkAnswer::answered(0);
+        return LinkAnswer::failed(LinkError::TimedOut);
     const std::optional<QByteArray> received = port_.read();
     if (!received || received->isEmpty())
         return LinkAnswer::failed(LinkError::ReadFailed);

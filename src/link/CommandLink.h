@@ -11,7 +11,8 @@ namespace quentaris {
 class SerialPort;
 
 // The one transaction with the bus interface: a frame "*", command, parameter out, the first
-// byte back (0 after one second of silence). Every bus operation goes through here.
+// byte back, or LinkError::TimedOut after one second of silence. Every bus operation goes
+// through here.
 class CommandLink {
 public:
     static constexpr std::chrono::seconds kTimeout{1};
@@ -32,6 +33,11 @@ public:
     void requestEnd();
     bool ending() const { return ending_; }
 
+    // False from a transaction that got no answer (silence, a port that failed or went away)
+    // until one is answered again, and while the port is closed: then the interface itself is
+    // out of reach, not just one slave, and a long operation stops instead of asking again.
+    bool answering() const;
+
     SerialPort& port() { return port_; }
     Clock& clock() { return clock_; }
 
@@ -42,6 +48,7 @@ private:
     Clock& clock_;
     bool waiting_ = false;
     bool ending_ = false;
+    bool answered_ = true;
     QMetaObject::Connection wakeOnBytes_;
 };
 

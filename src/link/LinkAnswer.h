@@ -6,6 +6,7 @@
 namespace quentaris {
 
 enum class LinkError {
+    TimedOut,    // nothing came back within the time-out
     OpenFailed,  // the port could not be opened
     WriteFailed, // the frame could not be written
     ReadFailed,  // the waiting bytes could not be read
@@ -13,8 +14,9 @@ enum class LinkError {
     Ending,      // the program is ending; no more bus traffic
 };
 
-// The outcome of one transaction: the answer byte (0 after a time-out), or the error that
-// stopped it. An error is never an answer value.
+// The outcome of one transaction: the answer byte, or why there is none. Silence is an error
+// like the others, never an answer 0: no caller can take a time-out for a presence pulse, a
+// disagreement in the search or a 00 byte.
 class LinkAnswer {
 public:
     static LinkAnswer answered(quint8 byte) { return LinkAnswer(byte, {}); }

@@ -6,6 +6,12 @@ void SlaveTable::empty(Column& column) {
     column.fill(QString());
 }
 
+void SlaveTable::emptyRows() {
+    for (Column* column :
+         {&SLAVE_ROM, &SLAVE_FAMILY, &SLAVE_SCRATCHPAD, &SLAVE_TEMPERATURE, &SLAVE_COMMENT})
+        empty(*column);
+}
+
 std::optional<int> SlaveTable::firstFreeRow() const {
     for (int row = 0; row < kRowCount; ++row) {
         if (!inUse(row))

@@ -21,6 +21,8 @@ struct SlaveTable {
     qint64 SLAVE_COUNT = 0;
 
     static void empty(Column& column);
+    // Empties all five columns of every row; SLAVE_COUNT stays.
+    void emptyRows();
     bool inUse(int row) const { return !SLAVE_ROM[row].isEmpty(); }
     // The first row whose SLAVE_ROM is empty, or nullopt when all 1001 are in use.
     std::optional<int> firstFreeRow() const;

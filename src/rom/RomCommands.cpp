@@ -13,9 +13,14 @@ namespace quentaris {
 
 namespace {
 
-// The code bytes in bus order, read from the two-character pieces at positions 15, 13, ..., 1
-// (fewer characters, or none, where the text is shorter); nullopt when a piece is not hex.
+constexpr qsizetype kRomIdLength = 16;
+
+// The code bytes in bus order, read from the two-character pieces at positions 15, 13, ..., 1;
+// nullopt unless the text is 16 hex digits: a short text padded with zeros would address a
+// slave nobody named.
 std::optional<RomBytes> codeOfRomId(const QString& romId) {
+    if (romId.size() != kRomIdLength)
+        return std::nullopt;
     RomBytes code{};
     for (int byte = 0; byte < 8; ++byte) {
         const std::optional<quint8> value = HEX_TO_BYTE(romId.mid(14 - 2 * byte, 2));
@@ -26,14 +31,15 @@ std::optional<RomBytes> codeOfRomId(const QString& romId) {
     return code;
 }
 
+// A byte the interface does not acknowledge may not be on the bus: what follows would go to a
+// slave nobody addressed.
 bool writeByte(Station& station, quint8 byte) {
-    return station.link.SEND_COMMAND(bus::kWriteByte, byte).ok();
+    return sendOrTell(station.link, station.messages, bus::kWriteByte, byte).has_value();
 }
 
 } // namespace
 
 QString READ_ROM_ID(Station& station) {
-    SlaveTable::empty(station.table.SLAVE_ROM);
     if (BUS_CHECK(station.link, station.messages) != 1)
         return kUnreadRomId;
     if (!writeByte(station, onewire::kReadRom))
@@ -41,13 +47,18 @@ QString READ_ROM_ID(Station& station) {
 
     RomBytes code{};
     for (quint8& byte : code) {
-        const LinkAnswer answer = station.link.SEND_COMMAND(bus::kReadByte, 0);
-        // A byte the port could not deliver is no part of any code.
-        if (!answer.ok())
+        // A byte that did not come is no part of any code.
+        const std::optional<quint8> read =
+            sendOrTell(station.link, station.messages, bus::kReadByte, 0);
+        if (!read)
             return kUnreadRomId;
-        byte = answer.byte();
+        byte = *read;
     }
+    // Only a code read whole replaces the table, so that a failed read leaves the list the user
+    // may still save. The new slave starts with nothing of the rows before it: its comment is
+    // read from its own file at the next rendering.
     const QString romId = romIdText(code);
+    station.table.emptyRows();
     station.table.SLAVE_ROM[0] = romId;
     return romId;
 }

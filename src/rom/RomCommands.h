@@ -7,15 +7,16 @@ namespace quentaris {
 
 struct Station;
 
-// READ ROM on a bus with a single slave. Empties SLAVE_ROM first; on success stores the ROM id
-// text in row 0 and returns it, otherwise returns "0000000000000000" with the column left empty.
+// READ ROM on a bus with a single slave. On success empties every row and stores the ROM id
+// text alone in row 0 (SLAVE_COUNT stays), and returns it; otherwise returns "0000000000000000"
+// with the table as it was.
 QString READ_ROM_ID(Station& station);
 
 // SKIP ROM after a bus check: 1 when it went on the bus, 0 otherwise.
 quint8 SKIP_ROM(Station& station);
 
 // MATCH ROM with the code of a ROM id text after a bus check: 1 when the command and the eight
-// code bytes went on the bus, 0 otherwise. A text whose pieces are not hex digits sends nothing.
+// code bytes went on the bus, 0 otherwise. A text that is not 16 hex digits sends nothing.
 quint8 MATCH_ROM(Station& station, const QString& romId);
 
 } // namespace quentaris

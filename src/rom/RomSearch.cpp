@@ -56,12 +56,8 @@ void startRun(Station& station, SearchDisplay& display, bool show) {
         display.show();
     display.setLogText(QString());
     display.clearFound();
-    SlaveTable& table = station.table;
-    table.SLAVE_COUNT = 0;
-    for (SlaveTable::Column* column :
-         {&table.SLAVE_ROM, &table.SLAVE_SCRATCHPAD, &table.SLAVE_COMMENT, &table.SLAVE_FAMILY,
-          &table.SLAVE_TEMPERATURE})
-        SlaveTable::empty(*column);
+    station.table.SLAVE_COUNT = 0;
+    station.table.emptyRows();
 }
 
 void recordSlave(Station& station, SearchDisplay& display, SlaveListRenderer& renderer,
@@ -82,17 +78,14 @@ void reportNoSlave(Station& station, int bit, const QString& romId) {
 
 // --- The bus.
 
-// The answer byte, or nullopt when the link failed or the program is ending: a pass that goes on
-// then would turn made-up bits into a code.
-std::optional<quint8> transact(CommandLink& link, quint8 command, quint8 parameter) {
-    const LinkAnswer answer = link.SEND_COMMAND(command, parameter);
-    if (!answer.ok() || link.ending())
-        return std::nullopt;
-    return answer.byte();
+// The answer byte, or nullopt when none came (after the bus check's message for a silent
+// interface): a pass that went on would turn made-up bits into a code.
+std::optional<quint8> transact(Station& station, quint8 command, quint8 parameter) {
+    return sendOrTell(station.link, station.messages, command, parameter);
 }
 
-// Bit 0 of a two-slot answer is the code bit, bit 1 its complement; a time-out's 0 reads as a
-// disagreement, and an answer above 3 means nothing, so the last reading stands.
+// Bit 0 of a two-slot answer is the code bit, bit 1 its complement; an answer above 3 means
+// nothing, so the last reading stands.
 void takeSlots(Walk& walk, quint8 slots) {
     if (slots > (bus::kSlotsFirstBit | bus::kSlotsSecondBit))
         return;
@@ -120,11 +113,11 @@ PassEnd runPass(Station& station, SearchDisplay& display, Walk& walk) {
     // The bus check has told the user what is wrong, unless the program is ending.
     if (BUS_CHECK(link, station.messages) != 1)
         return PassEnd::Aborted;
-    if (!transact(link, bus::kWriteByte, onewire::kSearchRom))
+    if (!transact(station, bus::kWriteByte, onewire::kSearchRom))
         return PassEnd::Aborted;
 
     for (int bit = 0; bit < kRomBits; ++bit) {
-        const std::optional<quint8> slots = transact(link, bus::kReadTwoBits, 0);
+        const std::optional<quint8> slots = transact(station, bus::kReadTwoBits, 0);
         if (!slots)
             return PassEnd::Aborted;
         takeSlots(walk, *slots);
@@ -144,7 +137,7 @@ PassEnd runPass(Station& station, SearchDisplay& display, Walk& walk) {
             direction = walk.a ? 1 : 0;
             cell = kAgreed;
         }
-        if (!transact(link, bus::kWriteBit, direction))
+        if (!transact(station, bus::kWriteBit, direction))
             return PassEnd::Aborted;
 
         appendLog(display, logLine(bit, cell, walk, direction));

@@ -14,8 +14,8 @@ class SlaveListRenderer;
 //
 // Aborted, the slaves found so far stay listed, counted and stored, and the display stays
 // loaded: when the bus check fails, when no slave answers a bit (after a message), when a
-// transaction fails on the link (without a message: the next bus check tells what is wrong),
-// and within the current bit, without a message, when the program is ending.
+// transaction gets no answer (after the bus check's message for a silent interface), and within
+// the current bit, without a message, when the program is ending.
 void SEARCH_ROM(Station& station, SearchDisplay& display, SlaveListRenderer& renderer, bool show);
 
 } // namespace quentaris

@@ -1,5 +1,6 @@
 #include "sensors/Conversion.h"
 
+#include "link/BusCheck.h"
 #include "link/BusCommands.h"
 #include "registry/Station.h"
 #include "rom/OneWireCommands.h"
@@ -11,15 +12,18 @@ quint8 CONVERT_ALL(Station& station) {
     if (SKIP_ROM(station) != 1)
         return 0;
     // Without the command on the bus no conversion runs; waiting for it would report success.
-    if (!station.link.SEND_COMMAND(bus::kWriteByte, onewire::kConvertT).ok())
+    if (!sendOrTell(station.link, station.messages, bus::kWriteByte, onewire::kConvertT))
         return 0;
     station.link.WAIT_ONE_SECOND();
     return 1;
 }
 
 quint8 CONVERT_ONE(Station& station, const QString& romId) {
-    MATCH_ROM(station, romId);
-    station.link.SEND_COMMAND(bus::kWriteByte, onewire::kConvertT);
+    // Unaddressed, a 44h would start whichever slaves listen, and the wait would be for nothing.
+    if (MATCH_ROM(station, romId) != 1)
+        return 0;
+    if (!sendOrTell(station.link, station.messages, bus::kWriteByte, onewire::kConvertT))
+        return 0;
     station.link.WAIT_ONE_SECOND();
     return 1;
 }

@@ -11,8 +11,9 @@ struct Station;
 // conversion was started, 0 when the bus was not ready or the command did not go out.
 quint8 CONVERT_ALL(Station& station);
 
-// CONVERT T for the sensor of a ROM id text (MATCH ROM), then one second. Always 1: a bus that
-// was not ready shows in the bus check's message and in the read that follows.
+// CONVERT T for the sensor of a ROM id text (MATCH ROM), then one second. 0, with no CONVERT T
+// sent and no wait, when the slave could not be addressed (the bus check has told why) or the
+// command did not go out.
 quint8 CONVERT_ONE(Station& station, const QString& romId);
 
 } // namespace quentaris

@@ -6,6 +6,7 @@
 #include "registry/Station.h"
 #include "sensors/Conversion.h"
 #include "sensors/Scratchpad.h"
+#include "sensors/ScratchpadText.h"
 #include "sensors/TemperatureText.h"
 
 namespace quentaris {
@@ -13,8 +14,10 @@ namespace quentaris {
 namespace {
 
 // For each row in use, in ascending order: select its line, measure it, store the scratchpad
-// and temperature texts, render the list. Stops when the program is ending; the row being
-// measured then keeps its old texts, since its transactions failed.
+// and temperature texts, render the list. Stops when the program is ending (the row being
+// measured then keeps its old texts, since its transactions failed), and after the row whose
+// measurement found the interface out of reach: every further row would only tell the user
+// the same once more. A slave that merely fails shows "?" and the loop goes on.
 template <typename Measure>
 void measureRowsInUse(Station& station, SlaveListView& list, Measure measure) {
     SlaveTable& table = station.table;
@@ -30,6 +33,8 @@ void measureRowsInUse(Station& station, SlaveListView& list, Measure measure) {
         table.SLAVE_SCRATCHPAD[row] = scratchpad;
         table.SLAVE_TEMPERATURE[row] = TEMPERATURE_TEXT(romId, scratchpad);
         list.Command_REFRESH_Click();
+        if (scratchpad == kUnreadScratchpad && !station.link.answering())
+            return;
     }
 }
 
@@ -43,7 +48,9 @@ void convertAllSensors(Station& station) {
 
 void measureEachSlave(Station& station, SlaveListView& list) {
     measureRowsInUse(station, list, [&station](const QString& romId) {
-        CONVERT_ONE(station, romId);
+        // Not converted, there is nothing new to read; the bus check has told why.
+        if (CONVERT_ONE(station, romId) != 1)
+            return kUnreadScratchpad;
         return READ_SCRATCHPAD(station, romId);
     });
 }

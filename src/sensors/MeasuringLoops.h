@@ -11,13 +11,15 @@ void convertAllSensors(Station& station);
 
 // "MESSEN einzeln": for each row in use, in ascending order: select its line, convert, read the
 // scratchpad and the temperature text into the row, render the list. No bus check before the
-// loop and no early stop (a row of another family still costs its conversion second); only the
-// program ending stops it.
+// loop (a row of another family still costs its conversion second); a row whose conversion
+// could not be started shows "?" without a read. Stops when the program ends, and after a row
+// that found the interface out of reach (port gone, interface silent), so that the user is told
+// once, not twice per row.
 void measureEachSlave(Station& station, SlaveListView& list);
 
 // "SCRATCHPAD read": a bus check, then for each row in use: select its line, read the
 // scratchpad and the temperature text into the row, render the list. False, with table and list
-// unchanged, when the bus check failed. Stops, like "MESSEN einzeln", when the program ends.
+// unchanged, when the bus check failed. Stops as "MESSEN einzeln" does.
 bool readEachScratchpad(Station& station, SlaveListView& list);
 
 } // namespace quentaris

@@ -18,18 +18,19 @@ namespace {
 constexpr int kScratchpadBytes = 9;
 
 bool writeByte(Station& station, quint8 byte) {
-    return station.link.SEND_COMMAND(bus::kWriteByte, byte).ok();
+    return sendOrTell(station.link, station.messages, bus::kWriteByte, byte).has_value();
 }
 
-// The nine bytes after READ SCRATCHPAD, each in front of those before. A time-out reads as 00
-// and the text goes on; a failed link gives nothing, since its bytes would be made up.
+// The nine bytes after READ SCRATCHPAD, each in front of those before; nothing when a byte did
+// not come (silence or a failed link), since a text with it would hold a made-up byte.
 std::optional<QString> readScratchpadBytes(Station& station) {
     QString text;
     for (int byte = 0; byte < kScratchpadBytes; ++byte) {
-        const LinkAnswer answer = station.link.SEND_COMMAND(bus::kReadByte, 0);
-        if (!answer.ok())
+        const std::optional<quint8> read =
+            sendOrTell(station.link, station.messages, bus::kReadByte, 0);
+        if (!read)
             return std::nullopt;
-        text.prepend(BYTE_TO_HEX(answer.byte()));
+        text.prepend(BYTE_TO_HEX(*read));
     }
     return text;
 }
@@ -47,16 +48,11 @@ QString READ_SCRATCHPAD(Station& station, const QString& romId) {
 }
 
 QString READ_SCRATCHPAD_ANY(Station& station) {
-    SlaveTable::empty(station.table.SLAVE_SCRATCHPAD);
     if (BUS_CHECK(station.link, station.messages) != 1)
         return kUnreadScratchpad;
     if (!writeByte(station, onewire::kSkipRom) || !writeByte(station, onewire::kReadScratchpad))
         return kUnreadScratchpad;
-    const std::optional<QString> text = readScratchpadBytes(station);
-    if (!text)
-        return kUnreadScratchpad;
-    station.table.SLAVE_SCRATCHPAD[0] = *text;
-    return *text;
+    return readScratchpadBytes(station).value_or(kUnreadScratchpad);
 }
 
 } // namespace quentaris

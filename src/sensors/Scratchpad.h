@@ -11,8 +11,9 @@ struct Station;
 // for a slave that is no temperature sensor.
 QString READ_SCRATCHPAD(Station& station, const QString& romId);
 
-// READ SCRATCHPAD from whichever single slave answers (SKIP ROM). Empties SLAVE_SCRATCHPAD first;
-// a scratchpad text read is stored in row 0 and returned, otherwise the unread text.
+// READ SCRATCHPAD from whichever single slave answers (SKIP ROM): the scratchpad text, or the
+// unread text. The slave table is left alone: nobody knows which row's slave answered, and
+// putting the bytes beside row 0's id (or wiping every row's) would mix or lose readings.
 QString READ_SCRATCHPAD_ANY(Station& station);
 
 } // namespace quentaris

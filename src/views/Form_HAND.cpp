@@ -31,6 +31,14 @@ void resetBackground(QWidget* box) {
     box->setPalette(QPalette());
 }
 
+// A read box is red while it shows a command that got no answer, as designed otherwise.
+void showAnswered(QWidget* box, bool answered) {
+    if (answered)
+        resetBackground(box);
+    else
+        setBackground(box, kRed);
+}
+
 void showResult(QLineEdit* box, const ConsoleResult& result) {
     box->setText(result.text);
     setBackground(box, result.colour == ResultColour::Green ? kGreen : kRed);
@@ -148,10 +156,10 @@ void Form_HAND::Command_SCRATCHPAD_READ_Click() {
 void Form_HAND::readBits(bool (ManualConsole::*read)(BitTexts&)) {
     runOnBus([&] {
         BitTexts texts{ui_->Text_BIT_READ->text(), ui_->Text_BIT_READ_LANG->text()};
-        if (!(console_.*read)(texts))
-            return;
+        const bool answered = (console_.*read)(texts);
         ui_->Text_BIT_READ->setText(texts.bitRead);
         ui_->Text_BIT_READ_LANG->setText(texts.log);
+        showAnswered(ui_->Text_BIT_READ, answered);
     });
 }
 
@@ -170,10 +178,12 @@ void Form_HAND::Command15_Click() {
 void Form_HAND::Command_BYTE_READ_Click(int index) {
     runOnBus([&] {
         const std::optional<ManualConsole::ByteTexts> texts = console_.readByte();
-        if (!texts)
-            return;
-        indexed<QLineEdit>(QStringLiteral("Text_BYTE_READ_HEX_"), index)->setText(texts->hex);
-        indexed<QLineEdit>(QStringLiteral("Text_BYTE_READ_DEZ_"), index)->setText(texts->decimal);
+        auto* hex = indexed<QLineEdit>(QStringLiteral("Text_BYTE_READ_HEX_"), index);
+        auto* decimal = indexed<QLineEdit>(QStringLiteral("Text_BYTE_READ_DEZ_"), index);
+        hex->setText(texts ? texts->hex : kNoAnswerText);
+        decimal->setText(texts ? texts->decimal : kNoAnswerText);
+        showAnswered(hex, texts.has_value());
+        showAnswered(decimal, texts.has_value());
     });
 }
 

@@ -71,7 +71,7 @@ class TestEndToEndFaults : public QObject {
 private Q_SLOTS:
     void busCheckNamesTheFault_data();
     void busCheckNamesTheFault();
-    void lateAnswerIsNeverTakenForALaterFrame();
+    void lateAnswerWaitingBeforeTheNextFrameIsDrained();
     void chatteringInterfaceStillSearchesAndMeasures();
     void deviceVanishesMidOperationAndComesBack_data();
     void deviceVanishesMidOperationAndComesBack();
@@ -117,17 +117,16 @@ void TestEndToEndFaults::busCheckNamesTheFault() {
     QCOMPARE(pty.messages().texts, (QStringList{message, message}));
 }
 
-void TestEndToEndFaults::lateAnswerIsNeverTakenForALaterFrame() {
+// The protocol cannot tell a late answer still on the wire from the next frame's answer; what
+// the link can do is drain one that has arrived before the next frame goes out.
+void TestEndToEndFaults::lateAnswerWaitingBeforeTheNextFrameIsDrained() {
     PtyStation pty({QStringLiteral("--late")});
     QVERIFY(pty.serving());
     CommandLink& link = pty.station().link;
-    QCOMPARE(link.SEND_COMMAND(bus::kEcho, 0).byte(), quint8(0));
-    link.WAIT_ONE_SECOND(); // the late 'V' arrives meanwhile
-    QTRY_VERIFY(link.port().bytesWaiting() > 0);
+    QCOMPARE(link.SEND_COMMAND(bus::kEcho, 0).error(), LinkError::TimedOut);
+    QTRY_VERIFY(link.port().bytesWaiting() > 0); // the late 'V'
     // Its own answer is late too; the 'V' waiting from before must not stand in for it.
-    const LinkAnswer answer = link.SEND_COMMAND(bus::kStrongPower, 0);
-    QVERIFY(answer.ok());
-    QCOMPARE(answer.byte(), quint8(0));
+    QCOMPARE(link.SEND_COMMAND(bus::kStrongPower, 0).error(), LinkError::TimedOut);
 }
 
 void TestEndToEndFaults::chatteringInterfaceStillSearchesAndMeasures() {
@@ -142,18 +141,17 @@ void TestEndToEndFaults::deviceVanishesMidOperationAndComesBack_data() {
     QTest::addColumn<Operation>("operation");
     QTest::addColumn<int>("vanishAfter");
     QTest::addColumn<QStringList>("messages"); // told by the operation itself
+    const QStringList gone{QStringLiteral("INTERFACE antwortet nicht !")};
     QTest::newRow("search, at bit 20 of the second pass")
-        << Operation::Search << 132 + 4 + 40 << QStringList{};
-    // The line test's answer times out, which fails that step.
+        << Operation::Search << 132 + 4 + 40 << gone;
+    // The line test gets no answer: no short is made of the silence.
     QTest::newRow("search, at the line test of the second pass")
-        << Operation::Search << 133 << QStringList{"Kurzschluss gegen GND ?"};
+        << Operation::Search << 133 << gone;
     // Bus check (3), MATCH ROM with the code (9), READ SCRATCHPAD (1), nine reads.
-    QTest::newRow("scratchpad read, at its fourth byte")
-        << Operation::ReadScratchpad << 16 << QStringList{};
-    QTest::newRow("scratchpad read, within MATCH ROM")
-        << Operation::ReadScratchpad << 6 << QStringList{};
-    QTest::newRow("conversion, within MATCH ROM") << Operation::ConvertOne << 6 << QStringList{};
-    QTest::newRow("conversion, at CONVERT T") << Operation::ConvertOne << 12 << QStringList{};
+    QTest::newRow("scratchpad read, at its fourth byte") << Operation::ReadScratchpad << 16 << gone;
+    QTest::newRow("scratchpad read, within MATCH ROM") << Operation::ReadScratchpad << 6 << gone;
+    QTest::newRow("conversion, within MATCH ROM") << Operation::ConvertOne << 6 << gone;
+    QTest::newRow("conversion, at CONVERT T") << Operation::ConvertOne << 12 << gone;
     // Reset (1), READ ROM (1), then the fifth of eight byte reads.
     QTest::newRow("console byte reads, at the fifth byte")
         << Operation::ConsoleReadBytes << 6 << QStringList{};
@@ -182,7 +180,7 @@ void TestEndToEndFaults::deviceVanishesMidOperationAndComesBack() {
         QCOMPARE(READ_SCRATCHPAD(station, kSensor), kUnreadScratchpad);
         break;
     case Operation::ConvertOne:
-        QCOMPARE(CONVERT_ONE(station, kSensor), quint8(1));
+        QCOMPARE(CONVERT_ONE(station, kSensor), quint8(0));
         break;
     case Operation::ConsoleReadBytes: {
         ManualConsole console(station);
@@ -190,11 +188,9 @@ void TestEndToEndFaults::deviceVanishesMidOperationAndComesBack() {
         console.send(consoleButton("Command1")); // READ ROM
         QStringList lines;
         console.readBytes(8, [&lines](const QString& line) { lines.append(line); });
-        // The reads stop at the failed link. The first one after the device went may still
-        // time out as an answer 0, if the port had not yet noticed the hang-up.
-        QCOMPARE(lines.mid(0, 4), readRomLines().mid(0, 4));
-        QVERIFY2(lines.size() == 4 || (lines.size() == 5 && lines[4] == byteReadLine(4, 0)),
-                 qPrintable(lines.join(u'|')));
+        // The reads stop at the first byte that does not come, whether the port has noticed
+        // the hang-up yet or the read times out.
+        QCOMPARE(lines, readRomLines().mid(0, 4));
         break;
     }
     }

@@ -10,7 +10,17 @@ using sim::DeviceFault;
 
 namespace {
 
-enum class Chain { Ready, PortMissing, Silent, Shorted, NoPresence, NoSlave, Vanished };
+enum class Chain {
+    Ready,
+    PortMissing,
+    Silent,
+    Shorted,
+    NoPresence,
+    NoSlave,
+    Vanished,
+    SilentFromLineTest,
+    SilentAtReset,
+};
 
 } // namespace
 
@@ -44,9 +54,16 @@ void TestBusCheck::eachFailingStepTellsAndStops_data() {
         << Chain::NoPresence << 0 << "SLAVE antwortet nicht !" << QByteArray("VTP") << 0 << true;
     QTest::newRow("no slave on the bus")
         << Chain::NoSlave << 0 << "SLAVE antwortet nicht !" << QByteArray("VTP") << 0 << true;
-    // A transaction that fails counts as a wrong answer for its step.
+    // A step without an answer tells of the interface, whichever step it is: silence is no
+    // short and no presence pulse.
     QTest::newRow("device vanished after opening")
         << Chain::Vanished << 0 << "INTERFACE antwortet nicht !" << QByteArray() << 0 << true;
+    QTest::newRow("interface falls silent at the line test")
+        << Chain::SilentFromLineTest << 0 << "INTERFACE antwortet nicht !" << QByteArray("VT")
+        << 1000 << true;
+    QTest::newRow("interface falls silent at the reset")
+        << Chain::SilentAtReset << 0 << "INTERFACE antwortet nicht !" << QByteArray("VTP") << 1000
+        << true;
 }
 
 void TestBusCheck::eachFailingStepTellsAndStops() {
@@ -79,6 +96,13 @@ void TestBusCheck::eachFailingStepTellsAndStops() {
     case Chain::Vanished:
         QVERIFY(bench.port.open());
         bench.port.setVanished(true);
+        break;
+    case Chain::SilentFromLineTest:
+    case Chain::SilentAtReset:
+        bench.device.onFrame = [&bench, chain](const sim::Frame& frame) {
+            if (frame.command == (chain == Chain::SilentAtReset ? 'P' : 'T'))
+                bench.device.setFault(DeviceFault::Silent, true);
+        };
         break;
     }
 

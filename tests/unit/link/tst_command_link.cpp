@@ -12,15 +12,27 @@ using sim::DeviceFault;
 
 Q_DECLARE_METATYPE(std::chrono::milliseconds)
 
+namespace {
+
+// The answer byte as two hex digits, or what stopped the transaction.
+QString outcomeText(const LinkAnswer& answer) {
+    if (answer.ok())
+        return QString::number(answer.byte(), 16).toUpper().rightJustified(2, u'0');
+    return answer.error() == LinkError::TimedOut ? QStringLiteral("timed out")
+                                                 : QStringLiteral("failed");
+}
+
+} // namespace
+
 class TestCommandLink : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void silentInterfaceAnswersZeroAfterOneSecond();
+    void silentInterfaceTimesOutAfterOneSecond();
     void answerZeroComesAtOnce();
     void answerTimingAroundTheTimeout_data();
     void answerTimingAroundTheTimeout();
     void waitingBytesAreDrainedNeverReturned();
-    void lateAnswerNeverAnswersTheNextFrame();
+    void lateAnswerWaitingBeforeTheNextFrameIsDrained();
     void firstOfTwoAnswerBytesIsTaken();
     void bytesGoOnTheWireUnchanged_data();
     void bytesGoOnTheWireUnchanged();
@@ -28,16 +40,19 @@ private Q_SLOTS:
     void portThatCannotOpenIsAnErrorAndNothingIsWritten();
     void vanishedDeviceIsAnErrorNotAnAnswer();
     void transactionDuringAWaitIsRefused();
+    void answeringFollowsTheLastTransaction_data();
+    void answeringFollowsTheLastTransaction();
     void endingCutsTheWaitShortAndRefusesMore();
     void waitOneSecondKeepsEventsRunning();
 };
 
-void TestCommandLink::silentInterfaceAnswersZeroAfterOneSecond() {
+void TestCommandLink::silentInterfaceTimesOutAfterOneSecond() {
     SimStation bench;
     bench.device.setFault(DeviceFault::Silent, true);
     const LinkAnswer answer = bench.link().SEND_COMMAND(bus::kEcho, 0);
-    QVERIFY(answer.ok());
-    QCOMPARE(answer.byte(), quint8(0));
+    QVERIFY(!answer.ok());
+    QVERIFY(!answer.is(0));
+    QCOMPARE(answer.error(), LinkError::TimedOut);
     QCOMPARE(bench.elapsedMs(), 1000);
     QCOMPARE(bench.device.commandLetters(), QByteArray("V"));
 }
@@ -52,21 +67,21 @@ void TestCommandLink::answerZeroComesAtOnce() {
 
 void TestCommandLink::answerTimingAroundTheTimeout_data() {
     QTest::addColumn<std::chrono::milliseconds>("delay");
-    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("outcome");
     QTest::addColumn<int>("elapsedMs");
-    QTest::newRow("just before the second") << 999ms << int('V') << 999;
+    QTest::newRow("just before the second") << 999ms << "56" << 999;
     // The wait's last pass still takes a byte that came as the second ran out.
-    QTest::newRow("exactly at the second") << 1000ms << int('V') << 1000;
-    QTest::newRow("after the second") << 1001ms << 0 << 1000;
+    QTest::newRow("exactly at the second") << 1000ms << "56" << 1000;
+    QTest::newRow("after the second") << 1001ms << "timed out" << 1000;
 }
 
 void TestCommandLink::answerTimingAroundTheTimeout() {
     QFETCH(std::chrono::milliseconds, delay);
-    QFETCH(int, answer);
+    QFETCH(QString, outcome);
     QFETCH(int, elapsedMs);
     SimStation bench;
     bench.port.setAnswerDelay(delay);
-    QCOMPARE(bench.link().SEND_COMMAND(bus::kEcho, 0).byte(), quint8(answer));
+    QCOMPARE(outcomeText(bench.link().SEND_COMMAND(bus::kEcho, 0)), outcome);
     QCOMPARE(bench.elapsedMs(), elapsedMs);
 }
 
@@ -81,10 +96,10 @@ void TestCommandLink::waitingBytesAreDrainedNeverReturned() {
     QCOMPARE(bench.port.bytesWaiting(), 0);
 }
 
-void TestCommandLink::lateAnswerNeverAnswersTheNextFrame() {
+void TestCommandLink::lateAnswerWaitingBeforeTheNextFrameIsDrained() {
     SimStation bench;
     bench.port.setAnswerDelay(1500ms);
-    QCOMPARE(bench.link().SEND_COMMAND(bus::kEcho, 0).byte(), quint8(0));
+    QCOMPARE(bench.link().SEND_COMMAND(bus::kEcho, 0).error(), LinkError::TimedOut);
     bench.port.setAnswerDelay(0ms);
     bench.link().WAIT_ONE_SECOND(); // the late 'V' arrives meanwhile
     QCOMPARE(bench.port.bytesWaiting(), 1);
@@ -150,13 +165,54 @@ void TestCommandLink::transactionDuringAWaitIsRefused() {
     bench.device.setFault(DeviceFault::Silent, true);
     std::optional<LinkAnswer> nested;
     bench.clock.schedule(500ms, [&] { nested = bench.link().SEND_COMMAND(bus::kEcho, 0); });
-    QVERIFY(bench.link().SEND_COMMAND(bus::kLineTest, 0).ok());
+    QCOMPARE(bench.link().SEND_COMMAND(bus::kLineTest, 0).error(), LinkError::TimedOut);
     QVERIFY(nested.has_value());
     QVERIFY(!nested->ok());
     QCOMPARE(nested->error(), LinkError::Busy);
     QCOMPARE(bench.device.commandLetters(), QByteArray("T"));
     // Once the first has ended, the link serves again.
+    bench.device.setFault(DeviceFault::Silent, false);
     QVERIFY(bench.link().SEND_COMMAND(bus::kEcho, 0).ok());
+}
+
+namespace {
+
+enum class Interface { Answers, Silent, Vanished, Closed };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Interface)
+
+void TestCommandLink::answeringFollowsTheLastTransaction_data() {
+    QTest::addColumn<Interface>("second");
+    QTest::addColumn<bool>("answering");
+    QTest::newRow("answered again") << Interface::Answers << true;
+    QTest::newRow("fell silent") << Interface::Silent << false;
+    QTest::newRow("device went away") << Interface::Vanished << false;
+    // Closed under the link after its answer: nothing more can come.
+    QTest::newRow("port closed") << Interface::Closed << false;
+}
+
+void TestCommandLink::answeringFollowsTheLastTransaction() {
+    QFETCH(Interface, second);
+    QFETCH(bool, answering);
+    SimStation bench;
+    QVERIFY(bench.link().SEND_COMMAND(bus::kEcho, 0).ok());
+    QVERIFY(bench.link().answering());
+
+    bench.device.setFault(DeviceFault::Silent, second == Interface::Silent);
+    bench.port.setVanished(second == Interface::Vanished);
+    if (second != Interface::Closed)
+        bench.link().SEND_COMMAND(bus::kEcho, 0);
+    else
+        bench.port.close();
+    QCOMPARE(bench.link().answering(), answering);
+
+    // One answer later the interface counts as reachable again.
+    bench.device.setFault(DeviceFault::Silent, false);
+    bench.port.setVanished(false);
+    QVERIFY(bench.link().SEND_COMMAND(bus::kEcho, 0).ok());
+    QVERIFY(bench.link().answering());
 }
 
 void TestCommandLink::endingCutsTheWaitShortAndRefusesMore() {

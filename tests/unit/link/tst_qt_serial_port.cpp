@@ -323,8 +323,7 @@ void TestQtSerialPort::silentPeerTimesOutWithoutSpinning() {
     const LinkAnswer result = link_->SEND_COMMAND('T', 0);
     const double cpuSpent = processCpuSeconds() - cpuBefore;
 
-    QVERIFY(result.ok());
-    QCOMPARE(result.byte(), quint8{0});
+    QCOMPARE(result.error(), LinkError::TimedOut);
     QVERIFY2(elapsed.elapsed() >= 1000, qPrintable(QString::number(elapsed.elapsed())));
     QVERIFY2(cpuSpent < 0.2, qPrintable(QStringLiteral("%1 s of CPU").arg(cpuSpent)));
     QCOMPARE(peer_->received, frame('T', 0));

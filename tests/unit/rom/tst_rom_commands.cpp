@@ -35,33 +35,39 @@ int romRowsInUse(const SlaveTable& table) {
 class TestRomCommands : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void readRomIdStoresOneCodeInRowZero();
+    void readRomIdReplacesTheTableByTheOneCodeRead();
     void readRomIdTakesWhateverTheBusAnswers();
-    void readRomIdOnABusNotReady_data();
-    void readRomIdOnABusNotReady();
+    void readRomIdOnABusNotReadyKeepsTheTable_data();
+    void readRomIdOnABusNotReadyKeepsTheTable();
     void matchRomSendsTheCodeInBusOrder_data();
     void matchRomSendsTheCodeInBusOrder();
-    void matchRomRefusesTextThatIsNotHex_data();
-    void matchRomRefusesTextThatIsNotHex();
+    void matchRomRefusesTextThatIsNotSixteenHexDigits_data();
+    void matchRomRefusesTextThatIsNotSixteenHexDigits();
     void skipRomSendsCCh();
     void romCommandsOnABusNotReadySendNoRomCommand();
-    void byteWritesNeedNoAnswer();
+    void unansweredByteWriteFailsTheRomCommand();
     void romCommandThatCannotBeWrittenIsNotSent();
 };
 
-void TestRomCommands::readRomIdStoresOneCodeInRowZero() {
+void TestRomCommands::readRomIdReplacesTheTableByTheOneCodeRead() {
     SimStation bench;
     const sim::RomCode rom{0x28, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x9A};
     bench.bus().addRomOnly(rom);
     fillRomColumn(bench.table());
-    bench.table().SLAVE_COMMENT[3] = QStringLiteral("kept");
-    bench.table().SLAVE_COUNT = 7;
+    SlaveTable& table = bench.table();
+    for (SlaveTable::Column* column : {&table.SLAVE_FAMILY, &table.SLAVE_SCRATCHPAD,
+                                       &table.SLAVE_TEMPERATURE, &table.SLAVE_COMMENT})
+        column->fill(QStringLiteral("another slave's"));
+    table.SLAVE_COUNT = 7;
 
     QCOMPARE(READ_ROM_ID(bench.station), QStringLiteral("9A06050403020128"));
-    QCOMPARE(bench.table().SLAVE_ROM[0], QStringLiteral("9A06050403020128"));
-    QCOMPARE(romRowsInUse(bench.table()), 1);
-    QCOMPARE(bench.table().SLAVE_COMMENT[3], QStringLiteral("kept"));
-    QCOMPARE(bench.table().SLAVE_COUNT, 7);
+    QCOMPARE(table.SLAVE_ROM[0], QStringLiteral("9A06050403020128"));
+    QCOMPARE(romRowsInUse(table), 1);
+    // Nothing of the slaves before stays beside the new code, nor in a row a later list fills.
+    for (const SlaveTable::Column* column : {&table.SLAVE_FAMILY, &table.SLAVE_SCRATCHPAD,
+                                             &table.SLAVE_TEMPERATURE, &table.SLAVE_COMMENT})
+        QCOMPARE(*column, SlaveTable::Column());
+    QCOMPARE(table.SLAVE_COUNT, 7);
     QCOMPARE(bench.device.commandLetters(), QByteArray("VTPWRRRRRRRR"));
     QCOMPARE(bench.device.frames().at(3), (sim::Frame{'W', 0x33}));
 }
@@ -80,34 +86,51 @@ void TestRomCommands::readRomIdTakesWhateverTheBusAnswers() {
     QVERIFY(bench.messages.texts.isEmpty());
 }
 
-void TestRomCommands::readRomIdOnABusNotReady_data() {
+namespace {
+
+enum class MidRead { Nothing, Vanishes, FallsSilent };
+
+} // namespace
+
+Q_DECLARE_METATYPE(MidRead)
+
+void TestRomCommands::readRomIdOnABusNotReadyKeepsTheTable_data() {
     QTest::addColumn<bool>("slavePresent");
-    QTest::addColumn<bool>("vanishMidRead");
+    QTest::addColumn<MidRead>("atThirdRead");
     QTest::addColumn<QStringList>("messages");
-    QTest::newRow("no slave") << false << false << QStringList{"SLAVE antwortet nicht !"};
-    // A byte the port could not deliver must not become part of a stored code.
-    QTest::newRow("device vanishes while reading") << true << true << QStringList{};
+    QTest::newRow("no slave") << false << MidRead::Nothing
+                              << QStringList{"SLAVE antwortet nicht !"};
+    // A byte that did not come must not become part of a stored code, zero or not.
+    QTest::newRow("device vanishes while reading")
+        << true << MidRead::Vanishes << QStringList{"INTERFACE antwortet nicht !"};
+    QTest::newRow("interface falls silent while reading")
+        << true << MidRead::FallsSilent << QStringList{"INTERFACE antwortet nicht !"};
 }
 
-void TestRomCommands::readRomIdOnABusNotReady() {
+void TestRomCommands::readRomIdOnABusNotReadyKeepsTheTable() {
     QFETCH(bool, slavePresent);
-    QFETCH(bool, vanishMidRead);
+    QFETCH(MidRead, atThirdRead);
     QFETCH(QStringList, messages);
     SimStation bench;
     if (slavePresent)
         bench.bus().addRomOnly(sim::romCode(0x01, 0x42));
     int reads = 0;
-    if (vanishMidRead) {
-        bench.device.onFrame = [&](const sim::Frame& frame) {
-            if (frame.command == 'R' && ++reads == 3)
-                bench.port.setVanished(true);
-        };
-    }
+    bench.device.onFrame = [&](const sim::Frame& frame) {
+        if (frame.command != 'R' || ++reads != 3)
+            return;
+        if (atThirdRead == MidRead::Vanishes)
+            bench.port.setVanished(true);
+        if (atThirdRead == MidRead::FallsSilent)
+            bench.device.setFault(sim::DeviceFault::Silent, true);
+    };
     fillRomColumn(bench.table());
+    const SlaveTable before = bench.table();
 
     QCOMPARE(READ_ROM_ID(bench.station), QStringLiteral("0000000000000000"));
-    QCOMPARE(romRowsInUse(bench.table()), 0);
+    // The list the user had is still there for "Konfiguration speichern".
+    QCOMPARE(bench.table().SLAVE_ROM, before.SLAVE_ROM);
     QCOMPARE(bench.messages.texts, messages);
+    QCOMPARE(reads, slavePresent ? 3 : 0);
 }
 
 void TestRomCommands::matchRomSendsTheCodeInBusOrder_data() {
@@ -117,11 +140,6 @@ void TestRomCommands::matchRomSendsTheCodeInBusOrder_data() {
         << "9A06050403020128" << QList<int>{0x28, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x9A};
     QTest::newRow("lower case") << "9a06050403020128"
                                 << QList<int>{0x28, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x9A};
-    QTest::newRow("15 characters: a one-digit family piece")
-        << "9A0605040302012" << QList<int>{0x02, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x9A};
-    QTest::newRow("4 characters: empty pieces give 00")
-        << "1234" << QList<int>{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x34, 0x12};
-    QTest::newRow("empty text") << "" << QList<int>{0, 0, 0, 0, 0, 0, 0, 0};
 }
 
 void TestRomCommands::matchRomSendsTheCodeInBusOrder() {
@@ -133,14 +151,19 @@ void TestRomCommands::matchRomSendsTheCodeInBusOrder() {
     QCOMPARE(bench.device.frames(), framesOf("VTP", QList<int>{0x55} + code));
 }
 
-void TestRomCommands::matchRomRefusesTextThatIsNotHex_data() {
+void TestRomCommands::matchRomRefusesTextThatIsNotSixteenHexDigits_data() {
     QTest::addColumn<QString>("romId");
     QTest::newRow("letters in the middle") << "9A0605040302XX28";
     QTest::newRow("blank in the family code") << "9A060504030201 8";
     QTest::newRow("sign in the check byte") << "-106050403020128";
+    // Padded with zeros, a short text would address a slave nobody named.
+    QTest::newRow("15 characters") << "9A0605040302012";
+    QTest::newRow("4 characters") << "1234";
+    QTest::newRow("empty text") << "";
+    QTest::newRow("17 characters") << "9A060504030201280";
 }
 
-void TestRomCommands::matchRomRefusesTextThatIsNotHex() {
+void TestRomCommands::matchRomRefusesTextThatIsNotSixteenHexDigits() {
     QFETCH(QString, romId);
     SimStation bench;
     bench.bus().addRomOnly(sim::romCode(0x01, 1));
@@ -165,24 +188,28 @@ void TestRomCommands::romCommandsOnABusNotReadySendNoRomCommand() {
              (QStringList{"SLAVE antwortet nicht !", "SLAVE antwortet nicht !"}));
 }
 
-void TestRomCommands::byteWritesNeedNoAnswer() {
+void TestRomCommands::unansweredByteWriteFailsTheRomCommand() {
     SimStation bench;
     bench.bus().addRomOnly(sim::romCode(0x01, 1));
     bench.device.onFrame = [&](const sim::Frame& frame) {
         if (frame.command == 'W')
             bench.device.setFault(sim::DeviceFault::Silent, true);
     };
-    QCOMPARE(SKIP_ROM(bench.station), quint8(1));
+    QCOMPARE(SKIP_ROM(bench.station), quint8(0));
     QCOMPARE(bench.elapsedMs(), 1000);
     bench.device.setFault(sim::DeviceFault::Silent, false);
-    QCOMPARE(MATCH_ROM(bench.station, QStringLiteral("9A06050403020128")), quint8(1));
-    QCOMPARE(bench.elapsedMs(), 1000 + 9 * 1000);
+    // The first silent write ends it: no eight more seconds for bytes nobody acknowledges.
+    QCOMPARE(MATCH_ROM(bench.station, QStringLiteral("9A06050403020128")), quint8(0));
+    QCOMPARE(bench.elapsedMs(), 2000);
+    QCOMPARE(bench.device.commandLetters(), QByteArray("VTPWVTPW"));
+    QCOMPARE(bench.messages.texts,
+             (QStringList{"INTERFACE antwortet nicht !", "INTERFACE antwortet nicht !"}));
 }
 
 void TestRomCommands::romCommandThatCannotBeWrittenIsNotSent() {
     SimStation bench;
     bench.bus().addRomOnly(sim::romCode(0x01, 1));
-    // Gone during the reset: its time-out reads as a presence, then the port fails.
+    // Gone during the reset: no presence is made up from the missing answer.
     bench.device.onFrame = [&](const sim::Frame& frame) {
         if (frame.command == 'P')
             bench.port.setVanished(true);
@@ -191,7 +218,8 @@ void TestRomCommands::romCommandThatCannotBeWrittenIsNotSent() {
     bench.port.setVanished(false);
     QCOMPARE(MATCH_ROM(bench.station, QStringLiteral("9A06050403020128")), quint8(0));
     QCOMPARE(bench.device.commandLetters(), QByteArray("VTPVTP"));
-    QVERIFY(bench.messages.texts.isEmpty());
+    QCOMPARE(bench.messages.texts,
+             (QStringList{"INTERFACE antwortet nicht !", "INTERFACE antwortet nicht !"}));
 }
 
 QTEST_GUILESS_MAIN(TestRomCommands)

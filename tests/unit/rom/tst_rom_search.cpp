@@ -139,7 +139,7 @@ private Q_SLOTS:
     void textPutIntoTheLogStays();
     void abortKeepsWhatWasFound_data();
     void abortKeepsWhatWasFound();
-    void silentInterfaceReadsAsDisagreement();
+    void silentInterfaceEndsTheSearchAfterOneTimeOut();
     void programEndingStopsWithinTheBit_data();
     void programEndingStopsWithinTheBit();
     void viewAfterTheRun_data();
@@ -262,7 +262,7 @@ void TestRomSearch::textPutIntoTheLogStays() {
 
 namespace {
 
-enum class Disturbance { NoPresence, SlavesGone, DeviceVanishes, AnswerAboveThree };
+enum class Disturbance { NoPresence, SlavesGone, DeviceVanishes, FallsSilent, AnswerAboveThree };
 
 } // namespace
 
@@ -293,8 +293,19 @@ void TestRomSearch::abortKeepsWhatWasFound_data() {
     QTest::newRow("bus drops out at bit 37: the partial code")
         << three << Disturbance::SlavesGone << readFrame(1, 37)
         << "A=B=1     ---> bit:37   " + partialOfSecond(37) << 1 << 37;
-    QTest::newRow("device vanishes at bit 37: no made-up bits, no message")
-        << three << Disturbance::DeviceVanishes << readFrame(1, 37) << "" << 1 << 37;
+    QTest::newRow("device vanishes at bit 37: no made-up bits")
+        << three << Disturbance::DeviceVanishes << readFrame(1, 37) << "INTERFACE antwortet nicht !"
+        << 1 << 37;
+    // Silence is no disagreement: no branch is taken on it, no code made of it.
+    QTest::newRow("interface falls silent at bit 37: no made-up bits")
+        << three << Disturbance::FallsSilent << readFrame(1, 37) << "INTERFACE antwortet nicht !"
+        << 1 << 37;
+    QTest::newRow("interface falls silent at the direction written for bit 37")
+        << three << Disturbance::FallsSilent << writeFrame(1, 37) << "INTERFACE antwortet nicht !"
+        << 1 << 37;
+    QTest::newRow("interface falls silent at SEARCH ROM")
+        << three << Disturbance::FallsSilent << passStartFrame(1) + 3
+        << "INTERFACE antwortet nicht !" << 1 << 0;
     // Bit 1 reads 3Fh, so bit 0's reading (1) is taken again, the slave (0 there) drops out
     // and nobody answers bit 2.
     QTest::newRow("answer above 3 keeps the last reading")
@@ -322,6 +333,9 @@ void TestRomSearch::abortKeepsWhatWasFound() {
         case Disturbance::DeviceVanishes:
             bench.sim.port.setVanished(true);
             break;
+        case Disturbance::FallsSilent:
+            bench.sim.device.setFault(DeviceFault::Silent, true);
+            break;
         case Disturbance::AnswerAboveThree:
             bench.sim.port.injectNoise(QByteArray(1, '\x3F'));
             break;
@@ -344,7 +358,7 @@ void TestRomSearch::abortKeepsWhatWasFound() {
     QCOMPARE(bench.display.unloadCount, 0);
 }
 
-void TestRomSearch::silentInterfaceReadsAsDisagreement() {
+void TestRomSearch::silentInterfaceEndsTheSearchAfterOneTimeOut() {
     sim::RomCode code = sim::romCode(0x28, 0x42);
     code[7] = 0xF5; // ones at bits 60..63
     SearchBench bench;
@@ -353,19 +367,14 @@ void TestRomSearch::silentInterfaceReadsAsDisagreement() {
 
     bench.search();
 
-    // Each time-out answers 0: a disagreement, where the open branch 0 is taken.
-    QCOMPARE(bench.display.logsAtFound.size(), 1);
-    QVERIFY(bench.display.logsAtFound[0].endsWith(QStringLiteral("59  255  -->01\r\n"
-                                                                 "60  000  -->00-->0\r\n"
-                                                                 "61  000  -->00-->0\r\n"
-                                                                 "62  000  -->00-->0\r\n"
-                                                                 "63  000  -->00-->0\r\n")));
-    const QString madeUp = sim::romIdText(firstBits(code, 60));
-    QCOMPARE(bench.display.found, QStringList{madeUp});
-    QCOMPARE(bench.rowsInUse(), QStringList{madeUp});
-    // The next pass finds the interface silent at its bus check.
+    // Nothing is read from the silence: no code of its zeros is found, counted or stored, and
+    // the search does not wait out a time-out per remaining bit.
+    QVERIFY(bench.display.found.isEmpty());
+    QVERIFY(bench.rowsInUse().isEmpty());
+    QCOMPARE(bench.sim.table().SLAVE_COUNT, 0);
+    QVERIFY(bench.display.log.endsWith(QStringLiteral("59  255  -->01\r\n")));
     QCOMPARE(bench.sim.messages.texts, QStringList{"INTERFACE antwortet nicht !"});
-    QCOMPARE(bench.sim.elapsedMs(), (4 * 2 + 1) * 1000);
+    QCOMPARE(bench.sim.elapsedMs(), 1000);
 }
 
 namespace {

@@ -58,7 +58,8 @@ private Q_SLOTS:
     void convertAllStartsEveryConversion();
     void measureEachSlaveConvertsAndReadsEveryRowInUse();
     void measureEachSlaveGivesEveryFrameOfARow();
-    void measureEachSlaveOnANotReadyBusGoesToTheLastRow();
+    void loopsOnABusNotReady_data();
+    void loopsOnABusNotReady();
     void emptyTableSendsNothingButTheBusCheck();
     void readEachScratchpadReadsWithoutConverting();
     void readEachScratchpadAfterAFailedBusCheckChangesNothing();
@@ -135,16 +136,94 @@ void TestMeasuringLoops::measureEachSlaveGivesEveryFrameOfARow() {
     QCOMPARE(bench.device.frames(), expected);
 }
 
-void TestMeasuringLoops::measureEachSlaveOnANotReadyBusGoesToTheLastRow() {
-    LoopBench bench;
-    bench.device.setFault(DeviceFault::NoPresence, true);
+namespace {
 
-    measureEachSlave(bench.station, bench.list);
-    QCOMPARE(bench.list.events, kEveryRowSelectedAndRendered);
-    QCOMPARE(bench.temperatures(), (QStringList{"?", QString(), "?????", "?"}));
-    // Two failing bus checks for each sensor, one for the family-01 row (no scratchpad read).
-    QCOMPARE(bench.messages.texts, QStringList(5, QStringLiteral("SLAVE antwortet nicht !")));
-    QCOMPARE(bench.elapsedMs(), 3000);
+enum class Loop { MeasureEach, ReadEach };
+enum class Fault {
+    NoPresence,
+    Shorted,
+    Silent,
+    PortMissing,
+    VanishesAtFirstRead,
+    SilentAtFirstRead
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Loop)
+Q_DECLARE_METATYPE(Fault)
+
+void TestMeasuringLoops::loopsOnABusNotReady_data() {
+    QTest::addColumn<Loop>("loop");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QStringList>("temperatures");
+    QTest::addColumn<int>("elapsedMs");
+
+    const QStringList firstRowOnly{"select 0", "render"};
+    const QStringList firstRowFailed{"?", QString(), QString(), QString()};
+    const QString silent = QStringLiteral("INTERFACE antwortet nicht !");
+
+    // The interface answers, the bus does not: every row is tried, told once each (no second
+    // bus check for a read after a conversion that did not start), and shows "?".
+    QTest::newRow("measure, no presence")
+        << Loop::MeasureEach << Fault::NoPresence
+        << QStringList(3, QStringLiteral("SLAVE antwortet nicht !")) << kEveryRowSelectedAndRendered
+        << QStringList{"?", QString(), "?", "?"} << 0;
+    QTest::newRow("measure, line shorted")
+        << Loop::MeasureEach << Fault::Shorted
+        << QStringList(3, QStringLiteral("Kurzschluss gegen GND ?")) << kEveryRowSelectedAndRendered
+        << QStringList{"?", QString(), "?", "?"} << 0;
+    // The interface itself is out of reach: told once, then the loop stops.
+    QTest::newRow("measure, interface silent")
+        << Loop::MeasureEach << Fault::Silent << QStringList{silent} << firstRowOnly
+        << firstRowFailed << 1000;
+    QTest::newRow("measure, port missing") << Loop::MeasureEach << Fault::PortMissing
+                                           << QStringList{"COM PORT kann nicht geöffnet werden"}
+                                           << firstRowOnly << firstRowFailed << 0;
+    // The conversion second, then the read that waits in vain.
+    QTest::newRow("measure, device vanishes at the first byte read")
+        << Loop::MeasureEach << Fault::VanishesAtFirstRead << QStringList{silent} << firstRowOnly
+        << firstRowFailed << 2000;
+    QTest::newRow("read, interface falls silent at the first byte read")
+        << Loop::ReadEach << Fault::SilentAtFirstRead << QStringList{silent} << firstRowOnly
+        << firstRowFailed << 1000;
+}
+
+void TestMeasuringLoops::loopsOnABusNotReady() {
+    QFETCH(Loop, loop);
+    QFETCH(Fault, fault);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, temperatures);
+    QFETCH(int, elapsedMs);
+    LoopBench bench;
+    bench.device.setFault(DeviceFault::NoPresence, fault == Fault::NoPresence);
+    bench.device.setFault(DeviceFault::Shorted, fault == Fault::Shorted);
+    bench.device.setFault(DeviceFault::Silent, fault == Fault::Silent);
+    if (fault == Fault::PortMissing)
+        bench.port.setOpenablePorts(QSet<int>{});
+    bench.device.onFrame = [&](const Frame& frame) {
+        if (frame.command != 'R')
+            return;
+        if (fault == Fault::VanishesAtFirstRead)
+            bench.port.setVanished(true);
+        if (fault == Fault::SilentAtFirstRead)
+            bench.device.setFault(DeviceFault::Silent, true);
+    };
+
+    if (loop == Loop::MeasureEach)
+        measureEachSlave(bench.station, bench.list);
+    else
+        QVERIFY(readEachScratchpad(bench.station, bench.list));
+    QCOMPARE(bench.messages.texts, messages);
+    QCOMPARE(bench.list.events, events);
+    QCOMPARE(bench.temperatures(), temperatures);
+    QCOMPARE(bench.elapsedMs(), elapsedMs);
+    // No conversion is started in a slave that was not addressed.
+    if (fault != Fault::VanishesAtFirstRead && fault != Fault::SilentAtFirstRead)
+        QVERIFY(!bench.device.frames().contains(Frame{'W', onewire::kConvertT}));
 }
 
 void TestMeasuringLoops::emptyTableSendsNothingButTheBusCheck() {

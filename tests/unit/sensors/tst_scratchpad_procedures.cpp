@@ -78,13 +78,6 @@ void fillScratchpadColumn(SlaveTable& table) {
         table.SLAVE_SCRATCHPAD[row] = kLeftOver;
 }
 
-bool onlyRowZeroHolds(const SlaveTable& table, const QString& text) {
-    if (table.SLAVE_SCRATCHPAD[0] != text)
-        return false;
-    return std::all_of(table.SLAVE_SCRATCHPAD.begin() + 1, table.SLAVE_SCRATCHPAD.end(),
-                       [](const QString& row) { return row.isEmpty(); });
-}
-
 bool columnUntouched(const SlaveTable& table) {
     for (int row = 0; row < SlaveTable::kRowCount; ++row) {
         const bool filled =
@@ -108,7 +101,7 @@ private Q_SLOTS:
     void commandSequences();
     void linkFailureDuringAReadGivesTheUnreadText_data();
     void linkFailureDuringAReadGivesTheUnreadText();
-    void timedOutReadCountsAsZeroAndTheTextGoesOn();
+    void timedOutReadGivesTheUnreadText();
     void convertAllThatCannotSendConvertReportsFailure();
     void otherFamilySendsNothing();
 };
@@ -132,11 +125,11 @@ void TestScratchpadProcedures::commandSequences_data() {
     QTest::newRow("convert one, ready")
         << Procedure::ConvertOne << BusState::Ready << busCheck() + matchRom(kSensor) + write(0x44)
         << "1" << 1000 << "";
-    QTest::newRow("convert one, not ready: still converts and waits")
-        << Procedure::ConvertOne << BusState::NoPresence << busCheck() + write(0x44) << "1" << 1000
-        << noSlave;
-    QTest::newRow("convert one, port missing: still waits")
-        << Procedure::ConvertOne << BusState::PortMissing << QStringList() << "1" << 1000 << noPort;
+    // Unaddressed, a CONVERT T would start whichever slaves listen.
+    QTest::newRow("convert one, not ready: no CONVERT T, no wait")
+        << Procedure::ConvertOne << BusState::NoPresence << busCheck() << "0" << 0 << noSlave;
+    QTest::newRow("convert one, port missing: no wait")
+        << Procedure::ConvertOne << BusState::PortMissing << QStringList() << "0" << 0 << noPort;
     QTest::newRow("read scratchpad, ready")
         << Procedure::ReadScratchpad << BusState::Ready
         << busCheck() + matchRom(kSensor) + write(0xBE) + nineReads() << kPowerOnScratchpad << 0
@@ -174,10 +167,8 @@ void TestScratchpadProcedures::commandSequences() {
     QCOMPARE(framesSent(bench.device), frames);
     QCOMPARE(bench.elapsedMs(), elapsedMs);
     QCOMPARE(bench.messages.texts, message.isEmpty() ? QStringList() : QStringList{message});
-    if (procedure == Procedure::ReadScratchpadAny)
-        QVERIFY(onlyRowZeroHolds(bench.table(), state == BusState::Ready ? result : QString()));
-    else
-        QVERIFY(columnUntouched(bench.table()));
+    // Not even the console's read of whichever slave answers: nobody knows which row's it is.
+    QVERIFY(columnUntouched(bench.table()));
 }
 
 void TestScratchpadProcedures::linkFailureDuringAReadGivesTheUnreadText_data() {
@@ -222,11 +213,14 @@ void TestScratchpadProcedures::linkFailureDuringAReadGivesTheUnreadText() {
 
     QCOMPARE(run(procedure, bench, sim::romIdText(kSensor)), kUnread);
     QCOMPARE(bench.device.frames().size(), afterFrames);
-    if (procedure == Procedure::ReadScratchpadAny)
-        QVERIFY(onlyRowZeroHolds(bench.table(), QString()));
+    QVERIFY(columnUntouched(bench.table()));
+    // A program on its way out tells nobody.
+    QCOMPARE(bench.messages.texts, failure == LinkFailure::PortVanishes
+                                       ? QStringList{"INTERFACE antwortet nicht !"}
+                                       : QStringList());
 }
 
-void TestScratchpadProcedures::timedOutReadCountsAsZeroAndTheTextGoesOn() {
+void TestScratchpadProcedures::timedOutReadGivesTheUnreadText() {
     SimStation bench;
     bench.bus().addSensor(kSensor, 21.0);
     int reads = 0;
@@ -236,10 +230,11 @@ void TestScratchpadProcedures::timedOutReadCountsAsZeroAndTheTextGoesOn() {
             bench.device.setFault(DeviceFault::Silent, ++reads == 5);
     };
 
-    QCOMPARE(READ_SCRATCHPAD(bench.station, sim::romIdText(kSensor)),
-             QStringLiteral("100CFF7F00464B0550"));
-    QCOMPARE(reads, 9);
+    // No text with a 00 the sensor never sent, and no four more reads after it.
+    QCOMPARE(READ_SCRATCHPAD(bench.station, sim::romIdText(kSensor)), kUnread);
+    QCOMPARE(reads, 5);
     QCOMPARE(bench.elapsedMs(), 1000);
+    QCOMPARE(bench.messages.texts, QStringList{"INTERFACE antwortet nicht !"});
 }
 
 void TestScratchpadProcedures::convertAllThatCannotSendConvertReportsFailure() {

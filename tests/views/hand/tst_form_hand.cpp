@@ -1,5 +1,7 @@
 #include "ListTexts.h"
+#include "ProgramFolder.h"
 #include "SimStation.h"
+#include "registry/ConfigFile.h"
 #include "sim/RomCode.h"
 #include "views/Form_HAND.h"
 
@@ -128,6 +130,7 @@ private Q_SLOTS:
     void eachButtonSendsAndShows();
     void romAndScratchpadRead_data();
     void romAndScratchpadRead();
+    void failedRomReadKeepsTheListToSave();
     void bitLog_data();
     void bitLog();
     void byteReadRows_data();
@@ -168,6 +171,8 @@ void TestFormHand::eachButtonSendsAndShows_data() {
     row("PIN-TEST 0", "PIN-TEST", Bus::Shorted, {}, {"T 00"}, "Text_PINTEST", "0", kGreen);
     row("PIN-TEST 2", "PIN-TEST", Bus::Answers, "\x02", {"T 00"}, "Text_PINTEST", "?", kRed);
     row("PIN-TEST port missing", "PIN-TEST", Bus::PortMissing, {}, {}, "Text_PINTEST", "?", kRed);
+    // Silence is no line state: not the digit 0 of a line held low.
+    row("PIN-TEST silent", "PIN-TEST", Bus::Silent, {}, {"T 00"}, "Text_PINTEST", "?", kRed);
     row("PIN auf LOW", "PIN auf LOW", Bus::Empty, {}, {"L 00"}, "Text_PIN_LOW", "OK", kGreen);
     row("PIN auf LOW silent", "PIN auf LOW", Bus::Silent, {}, {"L 00"}, "Text_PIN_LOW", "?", kRed);
     row("PIN max POWER", "PIN max POWER", Bus::Empty, {}, {"S 00"}, "Text_PIN_MAX_POWER", "OK",
@@ -176,9 +181,9 @@ void TestFormHand::eachButtonSendsAndShows_data() {
         "Text_PIN_MAX_POWER", "?", kRed);
     row("Reset Presence 0", "Reset Presence", Bus::Sensor, {}, {"P 00"}, "Text_RESET_PRESENCE",
         "OK", kGreen);
-    // A silent interface reads as 0, the presence answer.
+    // Silence is no presence pulse.
     row("Reset Presence silent", "Reset Presence", Bus::Silent, {}, {"P 00"}, "Text_RESET_PRESENCE",
-        "OK", kGreen);
+        "?", kRed);
     row("Reset Presence, no slave", "Reset Presence", Bus::Empty, {}, {"P 00"},
         "Text_RESET_PRESENCE", "?", kRed);
     row("Reset Presence port missing", "Reset Presence", Bus::PortMissing, {}, {},
@@ -273,14 +278,41 @@ void TestFormHand::romAndScratchpadRead() {
     bench.click(caption);
 
     QCOMPARE(readBox->text(), text);
-    // A scratchpad read is kept in row 0 as shown.
-    if (bus == Bus::Sensor && box == QLatin1String("Text_SCRATCHPAD_READ"))
-        QCOMPARE(bench.sim.table().SLAVE_SCRATCHPAD[0], text);
+    // Only a ROM id read whole goes into the table; a scratchpad of whichever slave answered
+    // never does.
+    const bool romRead = box == QLatin1String("Text_ROM_READ") && bus == Bus::Sensor;
+    QCOMPARE(bench.sim.table().SLAVE_ROM[0], romRead ? text : QString());
+    QCOMPARE(bench.sim.table().SLAVE_SCRATCHPAD[0], QString());
     QCOMPARE(background(readBox), kGreen);
     QCOMPARE(QString::fromLatin1(bench.sim.device.commandLetters()), letters);
     QCOMPARE(bench.sim.messages.texts, messages);
     for (const QString& seen : std::as_const(seenWhileReading))
         QCOMPARE(seen, QStringLiteral("/#00ff00"));
+}
+
+void TestFormHand::failedRomReadKeepsTheListToSave() {
+    ConsoleBench bench(Bus::Sensor);
+    ProgramFolder folder;
+    SlaveTable& table = bench.sim.table();
+    const QStringList slaves{sim::romIdText(kSensorRom), sim::romIdText(sim::romCode(0x10, 7)),
+                             sim::romIdText(sim::romCode(0x01, 8))};
+    for (int row = 0; row < slaves.size(); ++row)
+        table.SLAVE_ROM[row] = slaves[row];
+    // The interface stops answering in the middle of the eight byte reads.
+    int reads = 0;
+    bench.sim.device.onFrame = [&](const sim::Frame& frame) {
+        if (frame.command == 'R' && ++reads == 4)
+            bench.sim.device.setFault(sim::DeviceFault::Silent, true);
+    };
+
+    bench.click("ROM read (33h) 8 Bytes");
+    QCOMPARE(bench.control("Text_ROM_READ")->text(), QStringLiteral("0000000000000000"));
+    QCOMPARE(bench.sim.messages.texts, QStringList{"INTERFACE antwortet nicht !"});
+
+    QVERIFY(SAVE_CONFIG(bench.sim.station, folder.path()));
+    const QList<QByteArray> lines = ProgramFolder::read(folder.configPath()).split('\n');
+    for (int row = 0; row < slaves.size(); ++row)
+        QCOMPARE(lines[row + 1], slaves[row].toLatin1() + '\r');
 }
 
 void TestFormHand::bitLog_data() {
@@ -319,9 +351,13 @@ void TestFormHand::bitLog_data() {
         << ""
         << "11c" << QByteArray("\x01\x00", 2) << "0"
         << "";
-    QTest::newRow("silent interface reads 0") << ""
-                                              << "12" << QByteArray() << "00"
-                                              << "000";
+    // No made-up bits: the box shows "?" (red) and the log stays as it was.
+    QTest::newRow("silent interface shows ?") << "10"
+                                              << "12" << QByteArray() << "?"
+                                              << "10";
+    QTest::newRow("silence after a bit read") << ""
+                                              << "11" << QByteArray(1, 1) << "?"
+                                              << "1";
 }
 
 void TestFormHand::bitLog() {
@@ -332,6 +368,7 @@ void TestFormHand::bitLog() {
     QFETCH(QString, log);
 
     ConsoleBench bench(Bus::Answers, answers);
+    const QColor untouched = background(bench.control("Text_BIT_READ"));
     bench.control("Text_BIT_READ_LANG")->setText(typedLog);
     for (const QChar click : clicks) {
         if (click == u'1')
@@ -344,6 +381,8 @@ void TestFormHand::bitLog() {
 
     QCOMPARE(bench.control("Text_BIT_READ")->text(), bitRead);
     QCOMPARE(bench.control("Text_BIT_READ_LANG")->text(), log);
+    QCOMPARE(background(bench.control("Text_BIT_READ")),
+             bitRead == QLatin1String("?") ? kRed : untouched);
 }
 
 void TestFormHand::byteReadRows_data() {
@@ -357,10 +396,11 @@ void TestFormHand::byteReadRows_data() {
                                 << "40";
     QTest::newRow("row 8, FFh") << 8 << Bus::Answers << QByteArray("\xFF") << "FF"
                                 << "255";
-    QTest::newRow("row 4, silent") << 4 << Bus::Silent << QByteArray() << "00"
-                                   << "0";
-    QTest::newRow("row 4, port missing") << 4 << Bus::PortMissing << QByteArray() << "old"
-                                         << "old";
+    // No 00 that nobody sent.
+    QTest::newRow("row 4, silent") << 4 << Bus::Silent << QByteArray() << "?"
+                                   << "?";
+    QTest::newRow("row 4, port missing") << 4 << Bus::PortMissing << QByteArray() << "?"
+                                         << "?";
 }
 
 void TestFormHand::byteReadRows() {
@@ -371,17 +411,21 @@ void TestFormHand::byteReadRows() {
     QFETCH(QString, decimal);
 
     ConsoleBench bench(bus, answers);
+    const QColor untouched = background(bench.control("Text_BYTE_READ_HEX_0"));
     for (int i = 0; i < 9; ++i) {
         bench.control(QStringLiteral("Text_BYTE_READ_HEX_%1").arg(i))->setText("old");
         bench.control(QStringLiteral("Text_BYTE_READ_DEZ_%1").arg(i))->setText("old");
     }
     bench.click(bench.control<QPushButton>(QStringLiteral("Command_BYTE_READ_%1").arg(row)));
 
+    const QColor shown = hex == QLatin1String("?") ? kRed : untouched;
     for (int i = 0; i < 9; ++i) {
-        QCOMPARE(bench.control(QStringLiteral("Text_BYTE_READ_HEX_%1").arg(i))->text(),
-                 i == row ? hex : QStringLiteral("old"));
-        QCOMPARE(bench.control(QStringLiteral("Text_BYTE_READ_DEZ_%1").arg(i))->text(),
-                 i == row ? decimal : QStringLiteral("old"));
+        QLineEdit* hexBox = bench.control(QStringLiteral("Text_BYTE_READ_HEX_%1").arg(i));
+        QLineEdit* decimalBox = bench.control(QStringLiteral("Text_BYTE_READ_DEZ_%1").arg(i));
+        QCOMPARE(hexBox->text(), i == row ? hex : QStringLiteral("old"));
+        QCOMPARE(decimalBox->text(), i == row ? decimal : QStringLiteral("old"));
+        QCOMPARE(background(hexBox), i == row ? shown : untouched);
+        QCOMPARE(background(decimalBox), i == row ? shown : untouched);
     }
     QCOMPARE(bench.frames(), bus == Bus::PortMissing ? QStringList{} : QStringList{"R 00"});
 }
@@ -393,28 +437,37 @@ void TestFormHand::multiByteRead_data() {
     QTest::addColumn<QString>("countShown");
     QTest::addColumn<bool>("countRed");
     QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("reads"); // -1: one per line
 
     QTest::newRow("two bytes") << "2" << Bus::Answers << QByteArray("\x28\x41") << "2" << false
-                               << QStringList{"0 28 40 (", "1 41 65 A"};
+                               << QStringList{"0 28 40 (", "1 41 65 A"} << -1;
     QTest::newRow("abc reads nothing")
-        << "abc" << Bus::Answers << QByteArray("\x01") << "0" << false << QStringList{};
+        << "abc" << Bus::Answers << QByteArray("\x01") << "0" << false << QStringList{} << -1;
     QTest::newRow("3 bytes") << "3 bytes" << Bus::Answers << QByteArray("\x01\x02\x03") << "3"
-                             << false << QStringList{"0 01 1 \x01", "1 02 2 \x02", "2 03 3 \x03"};
+                             << false << QStringList{"0 01 1 \x01", "1 02 2 \x02", "2 03 3 \x03"}
+                             << -1;
     QTest::newRow("hex count, blanks skipped")
         << " &H 2" << Bus::Answers << QByteArray("\x80\xE4") << "2" << false
-        << QStringList{"0 80 128 €", "1 E4 228 ä"};
+        << QStringList{"0 80 128 €", "1 E4 228 ä"} << -1;
     QTest::newRow("2.5 rounds to 2") << "2.5" << Bus::Answers << QByteArray("\x30\x31\x32") << "2.5"
-                                     << false << QStringList{"0 30 48 0", "1 31 49 1"};
+                                     << false << QStringList{"0 30 48 0", "1 31 49 1"} << -1;
     QTest::newRow("0.5 rounds to 0")
-        << "0.5" << Bus::Answers << QByteArray("\x30") << "0.5" << false << QStringList{};
+        << "0.5" << Bus::Answers << QByteArray("\x30") << "0.5" << false << QStringList{} << -1;
     QTest::newRow("negative reads nothing")
-        << "-3" << Bus::Answers << QByteArray("\x30") << "-3" << false << QStringList{};
+        << "-3" << Bus::Answers << QByteArray("\x30") << "-3" << false << QStringList{} << -1;
     QTest::newRow("32768 reads nothing")
-        << "32768" << Bus::Answers << QByteArray("\x30") << "32768" << true << QStringList{};
-    QTest::newRow("silent interface") << "1" << Bus::Silent << QByteArray() << "1" << false
-                                      << QStringList{"0 00 0 " + QString(QChar(0))};
+        << "32768" << Bus::Answers << QByteArray("\x30") << "32768" << true << QStringList{} << -1;
     QTest::newRow("port missing stops at once")
-        << "3" << Bus::PortMissing << QByteArray() << "3" << false << QStringList{};
+        << "3" << Bus::PortMissing << QByteArray() << "3" << false << QStringList{} << 0;
+    // No line of a 00 that nobody sent, and the reads stop at the first time-out: the largest
+    // count with nothing plugged in costs one second.
+    QTest::newRow("silent interface")
+        << "1" << Bus::Silent << QByteArray() << "1" << false << QStringList{} << 1;
+    QTest::newRow("32767 from a silent interface")
+        << "32767" << Bus::Silent << QByteArray() << "32767" << false << QStringList{} << 1;
+    QTest::newRow("falls silent after two bytes")
+        << "5" << Bus::Answers << QByteArray("\x28\x41") << "5" << false
+        << QStringList{"0 28 40 (", "1 41 65 A"} << 3;
 }
 
 void TestFormHand::multiByteRead() {
@@ -424,6 +477,7 @@ void TestFormHand::multiByteRead() {
     QFETCH(QString, countShown);
     QFETCH(bool, countRed);
     QFETCH(QStringList, lines);
+    QFETCH(int, reads);
 
     ConsoleBench bench(bus, answers);
     auto* list = bench.control<QListWidget>("List1");
@@ -437,7 +491,8 @@ void TestFormHand::multiByteRead() {
     QCOMPARE(countBox->text(), countShown);
     QCOMPARE(background(countBox), countRed ? kRed : untouched);
     QCOMPARE(listTexts(list), lines);
-    QCOMPARE(bench.sim.device.frames().size(), bus == Bus::PortMissing ? 0 : lines.size());
+    QCOMPARE(bench.sim.device.frames().size(), reads < 0 ? lines.size() : reads);
+    QCOMPARE(bench.sim.elapsedMs(), bus == Bus::Silent || reads > lines.size() ? 1000 : 0);
 }
 
 void TestFormHand::byteWrite_data() {
@@ -569,7 +624,6 @@ void TestFormHand::shownAgainStartsFromTheDesign() {
 
 void TestFormHand::closedDuringItsCommand() {
     SimStation sim;
-    sim.device.setFault(sim::DeviceFault::Silent, true);
     QPointer<Form_HAND> console;
     showManualConsole(console, sim.station, nullptr);
     QPointer<Form_HAND> first = console;
