@@ -9,6 +9,7 @@
 #include "views/Form_HAND.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +21,7 @@ class TestEndToEndConsole : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void findTheInterfaceAndDriveTheBusByHand();
+    void nothingAnswersAndEveryResultSaysSo();
 };
 
 // quentaris-sim on a pseudo-terminal as ports/COM2 of a program folder with no other port: the
@@ -86,6 +88,53 @@ void TestEndToEndConsole::findTheInterfaceAndDriveTheBusByHand() {
     }
     QCOMPARE(sim::romIdText(searched), sim::romIdText(code));
     QCOMPARE(messages.texts, QStringList{"COM 2"});
+    delete console;
+}
+
+// A port whose far end never answers (an adapter without its interface): every result box shows
+// red "?", no read box shows a byte nobody sent, and the largest byte count ends at the first
+// time-out instead of waiting one second per byte.
+void TestEndToEndConsole::nothingAnswersAndEveryResultSaysSo() {
+    QTemporaryDir folder;
+    SimulatorProcess simulator(folder.path(), 1, {QStringLiteral("--silent")});
+    QVERIFY(simulator.serving());
+    QtSerialPort port{PortMap(folder.path(), {})};
+    SteadyClock clock;
+    RecordingMessages messages;
+    Station station(port, clock, messages);
+    QPointer<Form_HAND> console;
+    showManualConsole(console, station, nullptr);
+    const auto click = [&](const QString& name) {
+        auto* button = console->findChild<QPushButton*>(name);
+        QVERIFY2(button, qPrintable(name));
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    const auto box = [&](const QString& name) { return console->findChild<QLineEdit*>(name); };
+    const QColor red(255, 0, 0);
+
+    const QList<std::pair<QString, QString>> buttonsAndBoxes{
+        {"Command_VERBINDUNGSTEST", "Text_VERBINDUNGSTEST"},
+        {"Command_PINTEST", "Text_PINTEST"},
+        {"Command_PIN_LOW", "Text_PIN_LOW"},
+        {"Command_PIN_MAX_POWER", "Text_PIN_MAX_POWER"},
+        {"Command_RESET_PRESENCE", "Text_RESET_PRESENCE"},
+        {"Command_BIT_READ", "Text_BIT_READ"},
+        {"Command_2BIT_READ", "Text_BIT_READ"},
+        {"Command_BYTE_READ_0", "Text_BYTE_READ_HEX_0"},
+        {"Command_BYTE_READ_0", "Text_BYTE_READ_DEZ_0"},
+    };
+    for (const auto& [button, result] : buttonsAndBoxes) {
+        box(result)->clear();
+        click(button);
+        QCOMPARE(box(result)->text(), QStringLiteral("?"));
+        QCOMPARE(box(result)->palette().color(QPalette::Base), red);
+    }
+    QCOMPARE(box(QStringLiteral("Text_BIT_READ_LANG"))->text(), QString());
+
+    box(QStringLiteral("Text_ANZ_BYTES"))->setText(QStringLiteral("32767"));
+    click(QStringLiteral("Command16"));
+    QCOMPARE(console->findChild<QListWidget*>(QStringLiteral("List1"))->count(), 0);
+    QVERIFY(messages.texts.isEmpty());
     delete console;
 }
 
