@@ -35,8 +35,11 @@ QList<ListLine> renderSlaveList(SlaveTable& table, const CommentFiles& comments)
         // A comment read once stays until something empties it; an empty one is read again.
         if (table.SLAVE_COMMENT[row].isEmpty())
             table.SLAVE_COMMENT[row] = comments.load(table.SLAVE_ROM[row]);
-        table.SLAVE_FAMILY[row] = FAMILY_TEXT(table.SLAVE_ROM[row]);
-        lines.append(ListLine{row, listLineText(table, row)});
+        const QString& romId = table.SLAVE_ROM[row];
+        table.SLAVE_FAMILY[row] = FAMILY_TEXT(romId);
+        const SlaveHealth health = table.health.value(romId);
+        lines.append(ListLine{row, listLineText(table, row), slaveMark(romId, health),
+                              slaveHealthDescription(romId, health)});
     }
     return lines;
 }

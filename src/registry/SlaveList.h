@@ -1,5 +1,7 @@
 #pragma once
 
+#include "registry/SlaveHealth.h"
+
 #include <QList>
 #include <QString>
 
@@ -8,10 +10,13 @@ namespace quentaris {
 struct SlaveTable;
 class CommentFiles;
 
-// One line of the main view's slave list and the table row it shows.
+// One line of the main view's slave list, the table row it shows, and the mark it carries
+// beside its text (the text itself is fixed) with the mark's description.
 struct ListLine {
     int row;
     QString text;
+    SlaveMark mark;
+    QString description;
 };
 
 // "001---<ROM>---<family>---<scratchpad>---<temperature>---<comment>", the row number plus 1

@@ -7,9 +7,11 @@ namespace quentaris {
 
 struct Station;
 
-// READ ROM on a bus with a single slave. On success empties every row and stores the ROM id
-// text alone in row 0 (SLAVE_COUNT stays), and returns it; otherwise returns "0000000000000000"
-// with the table as it was.
+// READ ROM on a bus with a single slave. With a code that passes its check, empties every row
+// and stores the ROM id text alone in row 0 (SLAVE_COUNT stays), and returns it. A code that
+// fails its check (two slaves at once, nobody, a damaged byte) is returned as read with the
+// table as it was; "0000000000000000", table as it was, when the bus was not ready or a byte
+// did not come.
 QString READ_ROM_ID(Station& station);
 
 // SKIP ROM after a bus check: 1 when it went on the bus, 0 otherwise.

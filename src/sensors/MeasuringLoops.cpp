@@ -6,15 +6,16 @@
 #include "registry/Station.h"
 #include "sensors/Conversion.h"
 #include "sensors/Scratchpad.h"
+#include "sensors/ScratchpadCheck.h"
 #include "sensors/ScratchpadText.h"
-#include "sensors/TemperatureText.h"
 
 namespace quentaris {
 
 namespace {
 
 // For each row in use, in ascending order: select its line, measure it, store the scratchpad
-// and temperature texts, render the list. Stops when the program is ending (the row being
+// and temperature texts (no temperature from a scratchpad that fails its check) and what the
+// check found, render the list. Stops when the program is ending (the row being
 // measured then keeps its old texts, since its transactions failed), and after the row whose
 // measurement found the interface out of reach: every further row would only tell the user
 // the same once more. A slave that merely fails shows "?" and the loop goes on.
@@ -31,7 +32,9 @@ void measureRowsInUse(Station& station, SlaveListView& list, Measure measure) {
         if (station.link.ending())
             return;
         table.SLAVE_SCRATCHPAD[row] = scratchpad;
-        table.SLAVE_TEMPERATURE[row] = TEMPERATURE_TEXT(romId, scratchpad);
+        table.SLAVE_TEMPERATURE[row] = readingTemperatureText(romId, scratchpad);
+        if (const std::optional<ReadingOutcome> outcome = readingOutcome(romId, scratchpad))
+            table.health[romId].record(*outcome);
         list.Command_REFRESH_Click();
         if (scratchpad == kUnreadScratchpad && !station.link.answering())
             return;

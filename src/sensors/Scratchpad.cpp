@@ -6,6 +6,7 @@
 #include "registry/Station.h"
 #include "rom/OneWireCommands.h"
 #include "rom/RomCommands.h"
+#include "sensors/ScratchpadCheck.h"
 #include "sensors/ScratchpadText.h"
 #include "sensors/SensorFamily.h"
 
@@ -35,24 +36,35 @@ std::optional<QString> readScratchpadBytes(Station& station) {
     return text;
 }
 
+// Reads with `readOnce` (addressing, READ SCRATCHPAD, nine bytes) and, when the bytes came but
+// fail their check, once more the same way: a bit lost on a long cable is seldom lost twice. A
+// healthy bus sees one read; a bus that did not answer is not asked again.
+template <typename ReadOnce> QString readWithOneRetry(ReadOnce readOnce) {
+    std::optional<QString> text = readOnce();
+    if (text && !scratchpadPassesCheck(*text))
+        text = readOnce();
+    return text.value_or(kUnreadScratchpad);
+}
+
 } // namespace
 
 QString READ_SCRATCHPAD(Station& station, const QString& romId) {
     if (!sensorRegisterUnit(romId))
         return QString();
-    if (MATCH_ROM(station, romId) != 1)
-        return kUnreadScratchpad;
-    if (!writeByte(station, onewire::kReadScratchpad))
-        return kUnreadScratchpad;
-    return readScratchpadBytes(station).value_or(kUnreadScratchpad);
+    return readWithOneRetry([&]() -> std::optional<QString> {
+        if (MATCH_ROM(station, romId) != 1 || !writeByte(station, onewire::kReadScratchpad))
+            return std::nullopt;
+        return readScratchpadBytes(station);
+    });
 }
 
 QString READ_SCRATCHPAD_ANY(Station& station) {
-    if (BUS_CHECK(station.link, station.messages) != 1)
-        return kUnreadScratchpad;
-    if (!writeByte(station, onewire::kSkipRom) || !writeByte(station, onewire::kReadScratchpad))
-        return kUnreadScratchpad;
-    return readScratchpadBytes(station).value_or(kUnreadScratchpad);
+    return readWithOneRetry([&]() -> std::optional<QString> {
+        if (BUS_CHECK(station.link, station.messages) != 1 ||
+            !writeByte(station, onewire::kSkipRom) || !writeByte(station, onewire::kReadScratchpad))
+            return std::nullopt;
+        return readScratchpadBytes(station);
+    });
 }
 
 } // namespace quentaris

@@ -1,5 +1,6 @@
 #include "SimStation.h"
 #include "rom/RomCommands.h"
+#include "rom/RomIdText.h"
 #include "sim/RomCode.h"
 
 #include <QTest>
@@ -36,7 +37,7 @@ class TestRomCommands : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void readRomIdReplacesTheTableByTheOneCodeRead();
-    void readRomIdTakesWhateverTheBusAnswers();
+    void readRomIdStoresNoCodeThatFailsItsCheck();
     void readRomIdOnABusNotReadyKeepsTheTable_data();
     void readRomIdOnABusNotReadyKeepsTheTable();
     void matchRomSendsTheCodeInBusOrder_data();
@@ -51,7 +52,8 @@ private Q_SLOTS:
 
 void TestRomCommands::readRomIdReplacesTheTableByTheOneCodeRead() {
     SimStation bench;
-    const sim::RomCode rom{0x28, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x9A};
+    const sim::RomCode rom = sim::romCode(0x28, 0x060504030201);
+    const QString romId = sim::romIdText(rom);
     bench.bus().addRomOnly(rom);
     fillRomColumn(bench.table());
     SlaveTable& table = bench.table();
@@ -60,8 +62,8 @@ void TestRomCommands::readRomIdReplacesTheTableByTheOneCodeRead() {
         column->fill(QStringLiteral("another slave's"));
     table.SLAVE_COUNT = 7;
 
-    QCOMPARE(READ_ROM_ID(bench.station), QStringLiteral("9A06050403020128"));
-    QCOMPARE(table.SLAVE_ROM[0], QStringLiteral("9A06050403020128"));
+    QCOMPARE(READ_ROM_ID(bench.station), romId);
+    QCOMPARE(table.SLAVE_ROM[0], romId);
     QCOMPARE(romRowsInUse(table), 1);
     // Nothing of the slaves before stays beside the new code, nor in a row a later list fills.
     for (const SlaveTable::Column* column : {&table.SLAVE_FAMILY, &table.SLAVE_SCRATCHPAD,
@@ -72,17 +74,23 @@ void TestRomCommands::readRomIdReplacesTheTableByTheOneCodeRead() {
     QCOMPARE(bench.device.frames().at(3), (sim::Frame{'W', 0x33}));
 }
 
-void TestRomCommands::readRomIdTakesWhateverTheBusAnswers() {
-    // Two slaves answer READ ROM together: the wired-AND of both codes comes back unchecked.
+void TestRomCommands::readRomIdStoresNoCodeThatFailsItsCheck() {
+    // Two slaves answer READ ROM together: the wired-AND of both codes comes back, shown as
+    // read, but it names no slave and replaces nothing.
     SimStation bench;
-    const sim::RomCode first{0x28, 0xF0, 0x0F, 0xFF, 0x00, 0xAA, 0x55, 0x12};
-    const sim::RomCode second{0x10, 0xFF, 0xFF, 0x0F, 0xF0, 0x5A, 0x55, 0x34};
+    const sim::RomCode first = sim::romCode(0x28, 0x55AA00FF0FF0);
+    const sim::RomCode second = sim::romCode(0x10, 0x555AF00FFFFF);
     bench.bus().addRomOnly(first);
     bench.bus().addRomOnly(second);
     sim::RomCode both{};
     for (int i = 0; i < 8; ++i)
         both[i] = first[i] & second[i];
+    fillRomColumn(bench.table());
+    const SlaveTable before = bench.table();
+
     QCOMPARE(READ_ROM_ID(bench.station), sim::romIdText(both));
+    QVERIFY(!romIdPassesCheck(sim::romIdText(both)));
+    QCOMPARE(bench.table().SLAVE_ROM, before.SLAVE_ROM);
     QVERIFY(bench.messages.texts.isEmpty());
 }
 

@@ -1,0 +1,52 @@
+#include "registry/SlaveHealth.h"
+
+#include "rom/RomIdText.h"
+
+namespace quentaris {
+
+void SlaveHealth::record(ReadingOutcome outcome) {
+    lastReading = outcome;
+    // A power-on value came through its check: the sensor answered, it only did not convert.
+    if (outcome == ReadingOutcome::Damaged || outcome == ReadingOutcome::NoAnswer)
+        ++failedReadings;
+}
+
+SlaveMark slaveMark(const QString& romId, const SlaveHealth& health) {
+    if (!romIdPassesCheck(romId))
+        return SlaveMark::IdDamaged;
+    switch (health.lastReading.value_or(ReadingOutcome::Checked)) {
+    case ReadingOutcome::Checked:
+        return SlaveMark::Checked;
+    case ReadingOutcome::Damaged:
+        return SlaveMark::ScratchpadDamaged;
+    case ReadingOutcome::PowerOn:
+        return SlaveMark::PowerOnValue;
+    case ReadingOutcome::NoAnswer:
+        return SlaveMark::NoAnswer;
+    }
+    Q_UNREACHABLE();
+}
+
+QString slaveMarkText(SlaveMark mark) {
+    switch (mark) {
+    case SlaveMark::Checked:
+        return QStringLiteral("geprüft: ROM-ID und Scratchpad mit richtigem CRC");
+    case SlaveMark::IdDamaged:
+        return QStringLiteral("ROM-ID beschädigt: CRC falsch");
+    case SlaveMark::ScratchpadDamaged:
+        return QStringLiteral("Scratchpad beschädigt: CRC auch beim zweiten Lesen falsch");
+    case SlaveMark::PowerOnValue:
+        return QStringLiteral("Einschaltwert: seit dem Einschalten nicht gemessen");
+    case SlaveMark::NoAnswer:
+        return QStringLiteral("keine Antwort bei der letzten Messung");
+    }
+    Q_UNREACHABLE();
+}
+
+QString slaveHealthDescription(const QString& romId, const SlaveHealth& health) {
+    return slaveMarkText(slaveMark(romId, health)) +
+           QStringLiteral("\nFehlgeschlagene Messungen seit dem Start: %1")
+               .arg(health.failedReadings);
+}
+
+} // namespace quentaris

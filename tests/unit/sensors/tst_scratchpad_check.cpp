@@ -1,0 +1,74 @@
+#include "sensors/ScratchpadCheck.h"
+
+#include <QTest>
+
+using namespace quentaris;
+
+namespace {
+
+const QString kDs18b20 = QStringLiteral("B90000057466DC28");
+const QString kDs18s20 = QStringLiteral("1A000802A85CA710");
+const QString kRegistration = QStringLiteral("090000001C0B0201");
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<ReadingOutcome>)
+
+class TestScratchpadCheck : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void eachScratchpadGetsItsVerdict_data();
+    void eachScratchpadGetsItsVerdict();
+};
+
+void TestScratchpadCheck::eachScratchpadGetsItsVerdict_data() {
+    QTest::addColumn<QString>("romId");
+    QTest::addColumn<QString>("scratchpad");
+    QTest::addColumn<std::optional<ReadingOutcome>>("outcome");
+    QTest::addColumn<QString>("temperature");
+
+    // Bytes 0..8 as read: 50 05 4B 46 7F FF 0C 10 1C, the datasheet's.
+    QTest::newRow("DS18B20 power-on bytes")
+        << kDs18b20 << "1C100CFF7F464B0550" << std::optional(ReadingOutcome::PowerOn)
+        << QString::fromUtf8("85.00 °C");
+    // 85 degrees measured: byte 6 no longer holds its power-on 0Ch.
+    QTest::newRow("DS18B20 at a real 85 degrees")
+        << kDs18b20 << "511000FF7F464B0550" << std::optional(ReadingOutcome::Checked)
+        << QString::fromUtf8("85.00 °C");
+    QTest::newRow("DS18B20 at 25.0625 degrees")
+        << kDs18b20 << "25100FFF7F464B0191" << std::optional(ReadingOutcome::Checked)
+        << QString::fromUtf8("25.06 °C");
+    QTest::newRow("one bit flipped in the register")
+        << kDs18b20 << "25100FFF7F464B0193" << std::optional(ReadingOutcome::Damaged) << "?";
+    QTest::newRow("check byte wrong")
+        << kDs18b20 << "24100FFF7F464B0191" << std::optional(ReadingOutcome::Damaged) << "?";
+    // All 00 passes the check byte, yet nobody sent it.
+    QTest::newRow("all 00") << kDs18b20 << "000000000000000000"
+                            << std::optional(ReadingOutcome::NoAnswer) << "?";
+    QTest::newRow("all FF") << kDs18b20 << "FFFFFFFFFFFFFFFFFF"
+                            << std::optional(ReadingOutcome::NoAnswer) << "?";
+    QTest::newRow("DS18S20 power-on register 00AAh")
+        << kDs18s20 << "87100CFFFF464B00AA" << std::optional(ReadingOutcome::PowerOn)
+        << QString::fromUtf8("85.00 °C");
+    QTest::newRow("DS18S20 at 25 degrees")
+        << kDs18s20 << "6B100CFFFF464B0032" << std::optional(ReadingOutcome::Checked)
+        << QString::fromUtf8("25.00 °C");
+    // Nothing is read from a slave of another family.
+    QTest::newRow("family 01, nothing read")
+        << kRegistration << "" << std::optional<ReadingOutcome>() << "?????";
+}
+
+void TestScratchpadCheck::eachScratchpadGetsItsVerdict() {
+    QFETCH(QString, romId);
+    QFETCH(QString, scratchpad);
+    QFETCH(std::optional<ReadingOutcome>, outcome);
+    QFETCH(QString, temperature);
+    QCOMPARE(readingOutcome(romId, scratchpad), outcome);
+    QCOMPARE(readingTemperatureText(romId, scratchpad), temperature);
+    const bool passes = outcome == ReadingOutcome::Checked || outcome == ReadingOutcome::PowerOn;
+    QCOMPARE(scratchpadPassesCheck(scratchpad), passes);
+}
+
+QTEST_GUILESS_MAIN(TestScratchpadCheck)
+#include "tst_scratchpad_check.moc"
