@@ -143,12 +143,7 @@ void Form_HAUPT::Command_RESET_Click() {
 }
 
 void Form_HAUPT::Command_SEARCH_Click() {
-    station_.gate.run([this] {
-        SEARCH_ROM(station_, search_->display(), *this, false);
-        // The search renders before storing each slave; this shows the last one too.
-        if (!station_.link.ending())
-            Command_REFRESH_Click();
-    });
+    station_.gate.run([this] { searchAndListSlaves(station_, search_->display(), *this, false); });
 }
 
 void Form_HAUPT::Command_SCRATCHPAD_Click() {
