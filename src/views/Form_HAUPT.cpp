@@ -17,6 +17,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QSignalBlocker>
 
 namespace quentaris {
 
@@ -124,7 +125,13 @@ void Form_HAUPT::selectRow(int row) {
     QListWidget* list = ui_->List1;
     for (int position = 0; position < list->count(); ++position) {
         if (list->item(position)->data(kRowRole).toInt() == row) {
-            list->setCurrentRow(position);
+            {
+                // The list reports no change when the line is selected already; the comment is
+                // loaded below for every selection alike, and only once.
+                const QSignalBlocker quiet(list);
+                list->setCurrentRow(position);
+            }
+            List1_Click();
             return;
         }
     }

@@ -1,4 +1,5 @@
 #include "MainWindowBench.h"
+#include "sim/SlaveList.h"
 
 #include <QFile>
 
@@ -14,6 +15,8 @@ private Q_SLOTS:
     void commentThatCannotBeSavedChangesNothing_data();
     void commentThatCannotBeSavedChangesNothing();
     void aLineStandsForTheRowItShows();
+    void measuringLoadsTheCommentOfALineSelectedAlready_data();
+    void measuringLoadsTheCommentOfALineSelectedAlready();
     void listGrowsWithTheWindow();
 };
 
@@ -146,6 +149,46 @@ void TestMainViewComments::aLineStandsForTheRowItShows() {
     bench.sim.bus().clear();
     bench.view.Command_MESSEN_EINZELN_Click();
     QCOMPARE(bench.control<QLineEdit>("Text_EDIT")->text(), QStringLiteral("changed"));
+}
+
+void TestMainViewComments::measuringLoadsTheCommentOfALineSelectedAlready_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("tableChanged"); // else the edit box was typed over
+
+    QTest::newRow("MESSEN einzeln, edit box typed over") << "Command_MESSEN_EINZELN" << false;
+    QTest::newRow("MESSEN einzeln, comment changed in the table")
+        << "Command_MESSEN_EINZELN" << true;
+    QTest::newRow("SCRATCHPAD read, edit box typed over") << "Command_SCRATCHPAD" << false;
+    QTest::newRow("SCRATCHPAD read, comment changed in the table") << "Command_SCRATCHPAD" << true;
+}
+
+void TestMainViewComments::measuringLoadsTheCommentOfALineSelectedAlready() {
+    QFETCH(QString, button);
+    QFETCH(bool, tableChanged);
+    MainWindowBench bench;
+    sim::addSlaves(bench.sim.bus(), QStringLiteral("28"));
+    bench.click("Command_SEARCH");
+    const QString rom = bench.sim.table().SLAVE_ROM[0];
+    QVERIFY(ProgramFolder::write(bench.commentFile(rom), "Keller\r\n"));
+    bench.view.Command_REFRESH_Click();
+    auto* list = bench.control<QListWidget>("List1");
+    auto* edit = bench.control<QLineEdit>("Text_EDIT");
+    // The one line in use is selected before the loop selects it once more.
+    list->setCurrentRow(0);
+    QCOMPARE(edit->text(), QStringLiteral("Keller"));
+    QString expected = QStringLiteral("Keller");
+    if (tableChanged) {
+        expected = QStringLiteral("Dachboden");
+        bench.sim.table().SLAVE_COMMENT[0] = expected;
+    } else {
+        edit->setText(QStringLiteral("typed"));
+    }
+
+    bench.click(qPrintable(button));
+
+    QCOMPARE(edit->text(), expected);
+    QVERIFY(list->selectedItems().isEmpty());
+    QCOMPARE(bench.sim.messages.texts, QStringList());
 }
 
 void TestMainViewComments::listGrowsWithTheWindow() {
