@@ -1,7 +1,9 @@
 #include "MainWindowBench.h"
 #include "sim/SlaveList.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 
 using namespace quentaris;
 using namespace quentaris::testing;
@@ -12,6 +14,7 @@ private Q_SLOTS:
     void editTickShowsTheEditorAndClearsTheSelection();
     void selectingALineShowsItsCommentAndSaveWritesIt();
     void saveWithoutSelectedLineChangesNothing();
+    void pastedLineBreakIsSavedAsABlank();
     void commentThatCannotBeSavedChangesNothing_data();
     void commentThatCannotBeSavedChangesNothing();
     void aLineStandsForTheRowItShows();
@@ -86,6 +89,28 @@ void TestMainViewComments::saveWithoutSelectedLineChangesNothing() {
 
     QCOMPARE(ProgramFolder::read(bench.commentFile(rom)), QByteArray("old\r\n"));
     QCOMPARE(bench.control<QLineEdit>("Text_EDIT")->text(), QStringLiteral("new"));
+    QCOMPARE(bench.sim.messages.texts, QStringList());
+}
+
+void TestMainViewComments::pastedLineBreakIsSavedAsABlank() {
+    MainWindowBench bench;
+    const QString rom = romIdOf(0x28, 1);
+    bench.sim.table().SLAVE_ROM[0] = rom;
+    bench.view.Command_REFRESH_Click();
+    bench.view.show();
+    QTest::mouseClick(bench.control<QCheckBox>("Check_EDIT"), Qt::LeftButton);
+    bench.control<QListWidget>("List1")->setCurrentRow(0);
+    auto* edit = bench.control<QLineEdit>("Text_EDIT");
+    QGuiApplication::clipboard()->setText(QStringLiteral("Dachboden\nSüd"));
+    edit->paste();
+    QCOMPARE(edit->text(), QStringLiteral("Dachboden\nSüd"));
+
+    bench.click("Command_SAVE");
+
+    QCOMPARE(ProgramFolder::read(bench.commentFile(rom)), QByteArray("Dachboden S\xFC"
+                                                                     "d\r\n"));
+    QCOMPARE(bench.lines().size(), 1);
+    QVERIFY(bench.lines().at(0).endsWith(QStringLiteral("---Dachboden Süd")));
     QCOMPARE(bench.sim.messages.texts, QStringList());
 }
 
