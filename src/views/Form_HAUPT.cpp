@@ -57,7 +57,11 @@ Form_HAUPT::Form_HAUPT(Station& station, QString programFolder)
     Timer_ANZEIGE.start();
 }
 
-Form_HAUPT::~Form_HAUPT() = default;
+Form_HAUPT::~Form_HAUPT() {
+    // The console is a window of its own, not our child: one still open or on its way out goes
+    // with us, as the search view does.
+    delete hand_;
+}
 
 void Form_HAUPT::connectControls() {
     connect(ui_->Command_RESET, &QPushButton::clicked, this, &Form_HAUPT::Command_RESET_Click);
@@ -205,7 +209,7 @@ void Form_HAUPT::MENUE_SEARCH_Click() {
 }
 
 void Form_HAUPT::MENUE_HAND_Click() {
-    showManualConsole(hand_, station_, this);
+    showManualConsole(hand_, station_);
 }
 
 void Form_HAUPT::Timer_ANZEIGE_Timer() {
