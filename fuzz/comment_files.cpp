@@ -1,6 +1,7 @@
 // The comment file reader on arbitrary file contents and ROM id texts: no crash, the comment is
 // the file's first line, reading leaves the file as it was, a save of what was read writes that
-// line with CR LF, and only a ROM id text of 16 upper-case hex digits names a file.
+// line (line breaks as blanks) with CR LF, and only a ROM id text of 16 upper-case hex digits
+// names a file.
 // Input: one byte giving the length of a ROM id text (UTF-8), the text, then the file's bytes.
 
 #include "Require.h"
@@ -69,8 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     REQUIRE(readAll(path) == bytes);
 
     REQUIRE(comments.save(kRomId, comment));
-    REQUIRE(readAll(path) == firstLine + "\r\n");
-    REQUIRE(comments.load(kRomId) == comment);
+    // The first line holds no CR or LF, but a vertical tab or form feed is saved as a blank too.
+    const QByteArray saved = QByteArray(firstLine).replace('\v', ' ').replace('\f', ' ');
+    REQUIRE(readAll(path) == saved + "\r\n");
+    REQUIRE(comments.load(kRomId) == fromWindows1252(saved));
     // Nothing else appears in the SLAVES folder: no file of the ROM id text, no temporary file.
     REQUIRE(QDir(slavesFolderPath(programFolder().path())).entryList(QDir::Files) ==
             QStringList{kRomId + QStringLiteral(".txt")});

@@ -77,7 +77,9 @@ void PortMenu::MENUE_COMPORT_SUCHE_Click() {
 void PortMenu::MENUE_SUCHE_INTERFACE_Click() {
     gate_.run([&] {
         QCoreApplication::processEvents();
-        for (int number = 1; number <= kLastSearchedPort; ++number) {
+        // A program on its way out switches no further port: opening one turns its DTR and RTS
+        // on for whatever device sits there.
+        for (int number = 1; number <= kLastSearchedPort && !link_.ending(); ++number) {
             // A port that does not open costs no time; a failed transaction counts as silence.
             if (!reopenOn(link_.port(), number))
                 continue;

@@ -47,7 +47,7 @@ public:
     void MENUE_COMPORT_SUCHE_Click();
     // Asks ports 1-16 in turn for the echo; the first that answers stays open and is told as
     // "COM n". A port that opens but stays silent costs the one-second time-out. Marks and
-    // enabled states stay as they are.
+    // enabled states stay as they are. Stops before the next port once the program is ending.
     void MENUE_SUCHE_INTERFACE_Click();
     // Opens a closed port; "COM PORT kann nicht geöffnet werden" when it cannot.
     void MENUE_OPEN_Click();

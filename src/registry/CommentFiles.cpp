@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringBuilder>
 #include <algorithm>
 
@@ -37,6 +38,15 @@ QByteArray firstLine(QFile& file) {
             break;
     }
     return fileLines(bytes).value(0);
+}
+
+// A comment is one line: a line break in it (a paste brings one into the edit box) would put the
+// rest on a line that is never read, so each break becomes a blank. The breaks are those after
+// which Unicode requires a new line; CR LF is one break.
+QString asOneLine(const QString& comment) {
+    static const QRegularExpression lineBreak(
+        QStringLiteral("\\r\\n|[\\n\\x{0B}\\x{0C}\\r\\x{85}\\x{2028}\\x{2029}]"));
+    return QString(comment).replace(lineBreak, QStringLiteral(" "));
 }
 
 } // namespace
@@ -76,7 +86,7 @@ QString CommentFiles::load(const QString& romId) const {
 
 bool CommentFiles::save(const QString& romId, const QString& comment) const {
     const QString path = pathOf(romId);
-    const std::optional<QByteArray> bytes = toWindows1252(comment);
+    const std::optional<QByteArray> bytes = toWindows1252(asOneLine(comment));
     if (path.isEmpty() || !bytes)
         return false;
     return replaceFile(path, *bytes + "\r\n");

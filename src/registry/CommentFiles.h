@@ -20,8 +20,10 @@ public:
     // cannot be made or read.
     QString load(const QString& romId) const;
     // Replaces the file's content by the comment and CR LF, through a temporary file, so that a
-    // failure leaves the old file whole. False when the ROM id names no file, the comment holds
-    // a character Windows-1252 cannot, or the file could not be written.
+    // failure leaves the old file whole. Every line break in the comment (CR LF, CR, LF, vertical
+    // tab, form feed, next line, line and paragraph separator) is saved as a blank, so that the
+    // file keeps one line. False when the ROM id names no file, the comment holds a character
+    // Windows-1252 cannot, or the file could not be written.
     bool save(const QString& romId, const QString& comment) const;
 
 private:

@@ -181,4 +181,11 @@ void SEARCH_ROM(Station& station, SearchDisplay& display, SlaveListRenderer& ren
         display.unload();
 }
 
+void searchAndListSlaves(Station& station, SearchDisplay& display, SlaveListRenderer& renderer,
+                         bool show) {
+    SEARCH_ROM(station, display, renderer, show);
+    if (!station.link.ending())
+        renderer.Command_REFRESH_Click();
+}
+
 } // namespace quentaris

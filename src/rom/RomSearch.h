@@ -18,4 +18,10 @@ class SlaveListRenderer;
 // the current bit, without a message, when the program is ending.
 void SEARCH_ROM(Station& station, SearchDisplay& display, SlaveListRenderer& renderer, bool show);
 
+// What both SEARCH buttons run: SEARCH_ROM, then the main list rendered once more, since the
+// search renders before storing each slave and would leave the last one out of the list. No
+// rendering when the program is ending.
+void searchAndListSlaves(Station& station, SearchDisplay& display, SlaveListRenderer& renderer,
+                         bool show);
+
 } // namespace quentaris

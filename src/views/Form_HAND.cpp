@@ -46,9 +46,9 @@ void showResult(QLineEdit* box, const ConsoleResult& result) {
 
 } // namespace
 
-Form_HAND::Form_HAND(Station& station, QWidget* parent)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::Form_HAND>()), station_(station),
-      console_(station), Timer_ANZEIGE(new QTimer(this)) {
+Form_HAND::Form_HAND(Station& station)
+    : ui_(std::make_unique<Ui::Form_HAND>()), station_(station), console_(station),
+      Timer_ANZEIGE(new QTimer(this)) {
     ui_->setupUi(this);
     setBackground(ui_->Text_ROM_READ, kYellow);
     setBackground(ui_->Text_SCRATCHPAD_READ, kYellow);
@@ -223,9 +223,9 @@ void Form_HAND::Timer_ANZEIGE_Timer() {
     setWindowTitle(portCaption(station_.link.port()));
 }
 
-void showManualConsole(QPointer<Form_HAND>& console, Station& station, QWidget* parent) {
+void showManualConsole(QPointer<Form_HAND>& console, Station& station) {
     if (!console || console->closing())
-        console = new Form_HAND(station, parent);
+        console = new Form_HAND(station);
     console->show();
     console->raise();
     console->activateWindow();

@@ -21,13 +21,14 @@ namespace quentaris {
 struct Station;
 
 // The manual console: drives the bus one interface command at a time. Its bus buttons go
-// through the station's operation gate and are greyed while any bus operation runs. Closing it
+// through the station's operation gate and are greyed while any bus operation runs. A window of
+// its own without owner, so that the main view can come to the front over it. Closing it
 // deletes it (after its own running command, if any), so that the next one starts from the
 // design values.
 class Form_HAND final : public QMainWindow {
     Q_OBJECT
 public:
-    explicit Form_HAND(Station& station, QWidget* parent = nullptr);
+    explicit Form_HAND(Station& station);
     ~Form_HAND() override;
 
     // Closed and on its way out; "Hand" then makes a new one.
@@ -67,7 +68,7 @@ private:
 };
 
 // "Hand" of the main view: shows the console, creating it when there is none (a closed one is
-// gone), and brings it to the front.
-void showManualConsole(QPointer<Form_HAND>& console, Station& station, QWidget* parent);
+// gone), and brings it to the front. Whoever holds `console` deletes one still open at the end.
+void showManualConsole(QPointer<Form_HAND>& console, Station& station);
 
 } // namespace quentaris

@@ -17,6 +17,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QSignalBlocker>
 
 namespace quentaris {
 
@@ -56,7 +57,11 @@ Form_HAUPT::Form_HAUPT(Station& station, QString programFolder)
     Timer_ANZEIGE.start();
 }
 
-Form_HAUPT::~Form_HAUPT() = default;
+Form_HAUPT::~Form_HAUPT() {
+    // The console is a window of its own, not our child: one still open or on its way out goes
+    // with us, as the search view does.
+    delete hand_;
+}
 
 void Form_HAUPT::connectControls() {
     connect(ui_->Command_RESET, &QPushButton::clicked, this, &Form_HAUPT::Command_RESET_Click);
@@ -124,7 +129,13 @@ void Form_HAUPT::selectRow(int row) {
     QListWidget* list = ui_->List1;
     for (int position = 0; position < list->count(); ++position) {
         if (list->item(position)->data(kRowRole).toInt() == row) {
-            list->setCurrentRow(position);
+            {
+                // The list reports no change when the line is selected already; the comment is
+                // loaded below for every selection alike, and only once.
+                const QSignalBlocker quiet(list);
+                list->setCurrentRow(position);
+            }
+            List1_Click();
             return;
         }
     }
@@ -143,12 +154,7 @@ void Form_HAUPT::Command_RESET_Click() {
 }
 
 void Form_HAUPT::Command_SEARCH_Click() {
-    station_.gate.run([this] {
-        SEARCH_ROM(station_, search_->display(), *this, false);
-        // The search renders before storing each slave; this shows the last one too.
-        if (!station_.link.ending())
-            Command_REFRESH_Click();
-    });
+    station_.gate.run([this] { searchAndListSlaves(station_, search_->display(), *this, false); });
 }
 
 void Form_HAUPT::Command_SCRATCHPAD_Click() {
@@ -203,7 +209,7 @@ void Form_HAUPT::MENUE_SEARCH_Click() {
 }
 
 void Form_HAUPT::MENUE_HAND_Click() {
-    showManualConsole(hand_, station_, this);
+    showManualConsole(hand_, station_);
 }
 
 void Form_HAUPT::Timer_ANZEIGE_Timer() {

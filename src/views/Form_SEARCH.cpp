@@ -70,7 +70,7 @@ SearchDisplay& Form_SEARCH::display() {
 }
 
 void Form_SEARCH::Command_SEARCH_Click() {
-    station_.gate.run([this] { SEARCH_ROM(station_, *display_, mainList_, true); });
+    station_.gate.run([this] { searchAndListSlaves(station_, *display_, mainList_, true); });
 }
 
 void Form_SEARCH::MENUE_END_Click() {

@@ -51,7 +51,7 @@ void TestEndToEndConsole::findTheInterfaceAndDriveTheBusByHand() {
     QCOMPARE(port.portNumber(), 2);
 
     QPointer<Form_HAND> console;
-    showManualConsole(console, station, nullptr);
+    showManualConsole(console, station);
     const auto click = [&](const QString& name) {
         auto* button = console->findChild<QPushButton*>(name);
         QVERIFY2(button, qPrintable(name));

@@ -4,10 +4,12 @@
 #include "ProgramFolder.h"
 #include "SimStation.h"
 #include "sim/RomCode.h"
+#include "views/Form_HAND.h"
 #include "views/Form_HAUPT.h"
 #include "views/Form_SEARCH.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -38,6 +40,16 @@ struct MainWindowBench {
     }
     void click(const char* name) { QTest::mouseClick(control<QPushButton>(name), Qt::LeftButton); }
     void trigger(const char* name) { control<QAction>(name)->trigger(); }
+
+    // The manual consoles "Hand" opened: windows of their own, not children of the main window.
+    static QList<Form_HAND*> consoles() {
+        QList<Form_HAND*> found;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* console = qobject_cast<Form_HAND*>(window))
+                found.append(console);
+        }
+        return found;
+    }
 
     QStringList lines() { return listTexts(control<QListWidget>("List1")); }
     QStringList found() { return listTexts(searchControl<QListWidget>("List1")); }

@@ -1,6 +1,9 @@
 #include "MainWindowBench.h"
+#include "sim/SlaveList.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 
 using namespace quentaris;
 using namespace quentaris::testing;
@@ -11,9 +14,12 @@ private Q_SLOTS:
     void editTickShowsTheEditorAndClearsTheSelection();
     void selectingALineShowsItsCommentAndSaveWritesIt();
     void saveWithoutSelectedLineChangesNothing();
+    void pastedLineBreakIsSavedAsABlank();
     void commentThatCannotBeSavedChangesNothing_data();
     void commentThatCannotBeSavedChangesNothing();
     void aLineStandsForTheRowItShows();
+    void measuringLoadsTheCommentOfALineSelectedAlready_data();
+    void measuringLoadsTheCommentOfALineSelectedAlready();
     void listGrowsWithTheWindow();
 };
 
@@ -86,6 +92,28 @@ void TestMainViewComments::saveWithoutSelectedLineChangesNothing() {
     QCOMPARE(bench.sim.messages.texts, QStringList());
 }
 
+void TestMainViewComments::pastedLineBreakIsSavedAsABlank() {
+    MainWindowBench bench;
+    const QString rom = romIdOf(0x28, 1);
+    bench.sim.table().SLAVE_ROM[0] = rom;
+    bench.view.Command_REFRESH_Click();
+    bench.view.show();
+    QTest::mouseClick(bench.control<QCheckBox>("Check_EDIT"), Qt::LeftButton);
+    bench.control<QListWidget>("List1")->setCurrentRow(0);
+    auto* edit = bench.control<QLineEdit>("Text_EDIT");
+    QGuiApplication::clipboard()->setText(QStringLiteral("Dachboden\nSüd"));
+    edit->paste();
+    QCOMPARE(edit->text(), QStringLiteral("Dachboden\nSüd"));
+
+    bench.click("Command_SAVE");
+
+    QCOMPARE(ProgramFolder::read(bench.commentFile(rom)), QByteArray("Dachboden S\xFC"
+                                                                     "d\r\n"));
+    QCOMPARE(bench.lines().size(), 1);
+    QVERIFY(bench.lines().at(0).endsWith(QStringLiteral("---Dachboden Süd")));
+    QCOMPARE(bench.sim.messages.texts, QStringList());
+}
+
 void TestMainViewComments::commentThatCannotBeSavedChangesNothing_data() {
     QTest::addColumn<QString>("comment");
     QTest::addColumn<bool>("removeSlavesFolder");
@@ -146,6 +174,46 @@ void TestMainViewComments::aLineStandsForTheRowItShows() {
     bench.sim.bus().clear();
     bench.view.Command_MESSEN_EINZELN_Click();
     QCOMPARE(bench.control<QLineEdit>("Text_EDIT")->text(), QStringLiteral("changed"));
+}
+
+void TestMainViewComments::measuringLoadsTheCommentOfALineSelectedAlready_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("tableChanged"); // else the edit box was typed over
+
+    QTest::newRow("MESSEN einzeln, edit box typed over") << "Command_MESSEN_EINZELN" << false;
+    QTest::newRow("MESSEN einzeln, comment changed in the table")
+        << "Command_MESSEN_EINZELN" << true;
+    QTest::newRow("SCRATCHPAD read, edit box typed over") << "Command_SCRATCHPAD" << false;
+    QTest::newRow("SCRATCHPAD read, comment changed in the table") << "Command_SCRATCHPAD" << true;
+}
+
+void TestMainViewComments::measuringLoadsTheCommentOfALineSelectedAlready() {
+    QFETCH(QString, button);
+    QFETCH(bool, tableChanged);
+    MainWindowBench bench;
+    sim::addSlaves(bench.sim.bus(), QStringLiteral("28"));
+    bench.click("Command_SEARCH");
+    const QString rom = bench.sim.table().SLAVE_ROM[0];
+    QVERIFY(ProgramFolder::write(bench.commentFile(rom), "Keller\r\n"));
+    bench.view.Command_REFRESH_Click();
+    auto* list = bench.control<QListWidget>("List1");
+    auto* edit = bench.control<QLineEdit>("Text_EDIT");
+    // The one line in use is selected before the loop selects it once more.
+    list->setCurrentRow(0);
+    QCOMPARE(edit->text(), QStringLiteral("Keller"));
+    QString expected = QStringLiteral("Keller");
+    if (tableChanged) {
+        expected = QStringLiteral("Dachboden");
+        bench.sim.table().SLAVE_COMMENT[0] = expected;
+    } else {
+        edit->setText(QStringLiteral("typed"));
+    }
+
+    bench.click(qPrintable(button));
+
+    QCOMPARE(edit->text(), expected);
+    QVERIFY(list->selectedItems().isEmpty());
+    QCOMPARE(bench.sim.messages.texts, QStringList());
 }
 
 void TestMainViewComments::listGrowsWithTheWindow() {

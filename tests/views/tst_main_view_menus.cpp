@@ -1,8 +1,8 @@
 #include "MainWindowBench.h"
 #include "sim/SlaveList.h"
-#include "views/Form_HAND.h"
 
 #include <QMenu>
+#include <QWindow>
 
 using namespace quentaris;
 using namespace quentaris::testing;
@@ -12,6 +12,8 @@ class TestMainViewMenus : public QObject {
 private Q_SLOTS:
     void captionShowsThePortAndTheSlavesFound();
     void handOpensOneConsoleAndBringsItBack();
+    void consoleGoesWithTheProgram_data();
+    void consoleGoesWithTheProgram();
     void comMenuIsGreyedWhileAnOperationRuns();
 };
 
@@ -30,21 +32,61 @@ void TestMainViewMenus::captionShowsThePortAndTheSlavesFound() {
 
 void TestMainViewMenus::handOpensOneConsoleAndBringsItBack() {
     MainWindowBench bench;
+    bench.view.show();
     bench.trigger("MENUE_HAND");
-    QList<Form_HAND*> consoles = bench.view.findChildren<Form_HAND*>();
+    QList<Form_HAND*> consoles = MainWindowBench::consoles();
     QCOMPARE(consoles.size(), 1);
-    QVERIFY(consoles.first()->isVisible());
+    Form_HAND* console = consoles.first();
+    QVERIFY(console->isVisible());
+    // A window of its own without owner: the main view can come to the front over it.
+    QVERIFY(console->isWindow());
+    QCOMPARE(console->parentWidget(), nullptr);
+    QVERIFY(console->windowHandle());
+    QCOMPARE(console->windowHandle()->transientParent(), nullptr);
 
     bench.trigger("MENUE_HAND");
-    QCOMPARE(bench.view.findChildren<Form_HAND*>().size(), 1);
+    QCOMPARE(MainWindowBench::consoles(), consoles);
 
     // Closed, it is gone; "Hand" makes a fresh one.
-    consoles.first()->close();
+    console->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(bench.view.findChildren<Form_HAND*>().isEmpty());
+    QVERIFY(MainWindowBench::consoles().isEmpty());
     bench.trigger("MENUE_HAND");
-    QCOMPARE(bench.view.findChildren<Form_HAND*>().size(), 1);
-    QVERIFY(bench.view.findChildren<Form_HAND*>().first()->isVisible());
+    QCOMPARE(MainWindowBench::consoles().size(), 1);
+    QVERIFY(MainWindowBench::consoles().first()->isVisible());
+}
+
+void TestMainViewMenus::consoleGoesWithTheProgram_data() {
+    QTest::addColumn<QString>("end"); // the entry that ends the program; empty: none
+
+    QTest::newRow("Beenden: closed and deleted") << "MENUE_BEENDEN";
+    QTest::newRow("END in the console: closed and deleted") << "MENUE_END";
+    QTest::newRow("main window deleted with the console open") << "";
+}
+
+void TestMainViewMenus::consoleGoesWithTheProgram() {
+    QFETCH(QString, end);
+    QPointer<Form_HAND> console;
+    {
+        MainWindowBench bench;
+        bench.view.show();
+        bench.trigger("MENUE_HAND");
+        console = MainWindowBench::consoles().value(0);
+        QVERIFY(console);
+
+        if (!end.isEmpty()) {
+            QWidget* owner = end == u"MENUE_END" ? static_cast<QWidget*>(console) : &bench.view;
+            owner->findChild<QAction*>(end)->trigger();
+            QVERIFY(bench.sim.link().ending());
+            QVERIFY(!console->isVisible());
+            QVERIFY(!bench.view.isVisible());
+            // Gone when the program's loop deletes what closing left for it.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!console);
+        }
+    }
+    QVERIFY(!console);
+    QVERIFY(MainWindowBench::consoles().isEmpty());
 }
 
 void TestMainViewMenus::comMenuIsGreyedWhileAnOperationRuns() {

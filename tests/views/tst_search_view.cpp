@@ -47,7 +47,7 @@ void TestSearchView::ownButtonSearchesAndClosesWhenTicked_data() {
 void TestSearchView::ownButtonSearchesAndClosesWhenTicked() {
     QFETCH(bool, closeWhenDone);
     MainWindowBench bench;
-    sim::addSlaves(bench.sim.bus(), QStringLiteral("28,10"));
+    sim::addSlaves(bench.sim.bus(), QStringLiteral("28,10,22"));
     bench.trigger("MENUE_SEARCH");
     bench.searchControl<QCheckBox>("Check_SCHLIESSEN")->setChecked(closeWhenDone);
 
@@ -56,11 +56,13 @@ void TestSearchView::ownButtonSearchesAndClosesWhenTicked() {
     Form_SEARCH& search = bench.view.searchView();
     QCOMPARE(search.loaded(), !closeWhenDone);
     QCOMPARE(search.isVisible(), !closeWhenDone);
-    QCOMPARE(bench.sim.table().SLAVE_COUNT, 2);
-    // Rendered before each slave is stored: the main list still lacks the last one.
-    QCOMPARE(bench.lines().size(), 1);
+    QCOMPARE(bench.sim.table().SLAVE_COUNT, 3);
+    // The main list agrees with the count: the last slave found is listed too.
+    QCOMPARE(bench.lines().size(), 3);
+    for (int row = 0; row < 3; ++row)
+        QVERIFY(bench.lines().at(row).contains(bench.sim.table().SLAVE_ROM[row]));
     if (!closeWhenDone) {
-        QCOMPARE(bench.found().size(), 2);
+        QCOMPARE(bench.found().size(), 3);
         QCOMPARE(bench.searchControl<QLineEdit>("Text_ROM_ID_STRING")->text(),
                  bench.found().last());
         const QString log = bench.searchControl<QPlainTextEdit>("Text_SEARCH")->toPlainText();

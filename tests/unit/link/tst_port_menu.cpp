@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <memory>
@@ -56,6 +57,8 @@ private Q_SLOTS:
     void portSearchOverPseudoTerminals();
     void interfaceSearch_data();
     void interfaceSearch();
+    void endingStopsTheInterfaceSearchBeforeTheNextPort_data();
+    void endingStopsTheInterfaceSearchBeforeTheNextPort();
     void choosePort_data();
     void choosePort();
     void openAndClose_data();
@@ -200,6 +203,48 @@ void TestPortMenu::interfaceSearch() {
     QCOMPARE(bench.sim.port.portNumber(), number);
     QVERIFY(bench.menu.entries() == before);
     QVERIFY(menuGreyedWhileAsking);
+    QVERIFY(bench.menu.menuEnabled());
+}
+
+void TestPortMenu::endingStopsTheInterfaceSearchBeforeTheNextPort_data() {
+    QTest::addColumn<int>("endAtPort"); // whose echo wait the end comes in; 0: before any port
+    QTest::addColumn<QByteArray>("letters");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<int>("number");
+
+    QTest::newRow("ended before the first port: none opened") << 0 << QByteArray() << false << 1;
+    QTest::newRow("ended while port 2 waits for its echo: port 3 never opened")
+        << 2 << QByteArray("VV") << true << 2;
+}
+
+void TestPortMenu::endingStopsTheInterfaceSearchBeforeTheNextPort() {
+    QFETCH(int, endAtPort);
+    QFETCH(QByteArray, letters);
+    QFETCH(bool, open);
+    QFETCH(int, number);
+
+    MenuBench bench;
+    // Every port opens and none answers: the search would go on to port 16.
+    bench.sim.device.setFault(sim::DeviceFault::Silent, true);
+    // The end comes from a handler, as "Beenden" clicked while the search lets events in.
+    const auto endFromAHandler = [&] {
+        QTimer::singleShot(0, &bench.menu, [&] { bench.sim.link().requestEnd(); });
+    };
+    if (endAtPort == 0)
+        endFromAHandler();
+    bench.sim.device.onFrame = [&](const sim::Frame&) {
+        if (bench.sim.port.portNumber() == endAtPort)
+            endFromAHandler();
+    };
+
+    bench.menu.MENUE_SUCHE_INTERFACE_Click();
+
+    QVERIFY(bench.sim.link().ending());
+    QCOMPARE(bench.sim.device.commandLetters(), letters);
+    // A further port would have been numbered, and the port closed, before it was opened.
+    QCOMPARE(bench.sim.port.portNumber(), number);
+    QCOMPARE(bench.sim.port.isOpen(), open);
+    QVERIFY(bench.sim.messages.texts.isEmpty());
     QVERIFY(bench.menu.menuEnabled());
 }
 

@@ -26,6 +26,8 @@ private Q_SLOTS:
     void loadWithoutSlavesFolderCreatesNothing();
     void textsThatNameNoFileTouchNoFile();
     void saveWritesTheCommentAndCrLf();
+    void saveTurnsLineBreaksIntoBlanks_data();
+    void saveTurnsLineBreaksIntoBlanks();
     void failedSaveLeavesTheFile_data();
     void failedSaveLeavesTheFile();
 };
@@ -132,6 +134,41 @@ void TestCommentFiles::saveWritesTheCommentAndCrLf() {
     // Nothing left beside it: the temporary file went into its place.
     QCOMPARE(QDir(folder.slavesPath()).entryList(QDir::Files),
              QStringList{kRomId + QStringLiteral(".txt")});
+}
+
+void TestCommentFiles::saveTurnsLineBreaksIntoBlanks_data() {
+    QTest::addColumn<QString>("comment");
+    QTest::addColumn<QByteArray>("content");
+
+    QTest::newRow("LF") << QStringLiteral("oben\nunten") << QByteArray("oben unten\r\n");
+    QTest::newRow("CR") << QStringLiteral("oben\runten") << QByteArray("oben unten\r\n");
+    QTest::newRow("CR LF: one blank")
+        << QStringLiteral("oben\r\nunten") << QByteArray("oben unten\r\n");
+    QTest::newRow("LF CR: two blanks")
+        << QStringLiteral("oben\n\runten") << QByteArray("oben  unten\r\n");
+    QTest::newRow("vertical tab and form feed")
+        << QStringLiteral("a\vb\fc") << QByteArray("a b c\r\n");
+    QTest::newRow("next line") << QStringLiteral("oben\u0085unten") << QByteArray("oben unten\r\n");
+    QTest::newRow("line separator")
+        << QStringLiteral("oben\u2028unten") << QByteArray("oben unten\r\n");
+    QTest::newRow("paragraph separator")
+        << QStringLiteral("oben\u2029unten") << QByteArray("oben unten\r\n");
+    QTest::newRow("break at the end") << QStringLiteral("Keller\r\n") << QByteArray("Keller \r\n");
+    QTest::newRow("nothing but breaks") << QStringLiteral("\n\r\n") << QByteArray("  \r\n");
+    QTest::newRow("a tab is no break") << QStringLiteral("a\tb") << QByteArray("a\tb\r\n");
+}
+
+void TestCommentFiles::saveTurnsLineBreaksIntoBlanks() {
+    QFETCH(QString, comment);
+    QFETCH(QByteArray, content);
+
+    ProgramFolder folder;
+    QVERIFY(folder.makeSlavesFolder());
+    const CommentFiles comments(folder.path());
+
+    QVERIFY(comments.save(kRomId, comment));
+    QCOMPARE(ProgramFolder::read(folder.commentPath(kRomId)), content);
+    QCOMPARE(comments.load(kRomId), QString::fromLatin1(content.chopped(2)));
 }
 
 void TestCommentFiles::failedSaveLeavesTheFile_data() {

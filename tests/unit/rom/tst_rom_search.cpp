@@ -146,6 +146,8 @@ private Q_SLOTS:
     void viewAfterTheRun();
     void tableStartsAfresh_data();
     void tableStartsAfresh();
+    void searchButtonsListTheLastSlaveToo_data();
+    void searchButtonsListTheLastSlaveToo();
 };
 
 void TestRomSearch::findsEverySlaveLowestCodeFirst_data() {
@@ -519,6 +521,49 @@ void TestRomSearch::tableStartsAfresh() {
                                              &table.SLAVE_TEMPERATURE, &table.SLAVE_COMMENT})
         QVERIFY(std::all_of(column->begin(), column->end(),
                             [](const QString& text) { return text.isEmpty(); }));
+}
+
+namespace {
+
+enum class SearchEnd { Complete, SlavesGone, ProgramEnding };
+
+} // namespace
+
+Q_DECLARE_METATYPE(SearchEnd)
+
+void TestRomSearch::searchButtonsListTheLastSlaveToo_data() {
+    QTest::addColumn<SearchEnd>("end");
+    QTest::addColumn<int>("atFrame");
+    QTest::addColumn<int>("renderings");
+    QTest::addColumn<int>("listedLast"); // slaves the last rendering shows
+
+    QTest::newRow("complete: the last rendering shows all three")
+        << SearchEnd::Complete << 0 << 4 << 3;
+    QTest::newRow("aborted in the second pass: the slave found is listed")
+        << SearchEnd::SlavesGone << passStartFrame(1) + 3 << 2 << 1;
+    QTest::newRow("program ending: nothing rendered after the search")
+        << SearchEnd::ProgramEnding << readFrame(1, 20) << 1 << 0;
+}
+
+void TestRomSearch::searchButtonsListTheLastSlaveToo() {
+    QFETCH(SearchEnd, end);
+    QFETCH(int, atFrame);
+    QFETCH(int, renderings);
+    QFETCH(int, listedLast);
+    const Codes slaves = threeBranchingSlaves();
+    SearchBench bench;
+    bench.addSlaves(slaves);
+    bench.atFrame(atFrame, [&] {
+        if (end == SearchEnd::SlavesGone)
+            bench.sim.bus().clear();
+        else if (end == SearchEnd::ProgramEnding)
+            bench.sim.link().requestEnd();
+    });
+
+    searchAndListSlaves(bench.sim.station, bench.display, bench.renderer, false);
+
+    QCOMPARE(bench.renderer.renderings.size(), renderings);
+    QCOMPARE(bench.renderer.renderings.last(), ascendingOrder(slaves).mid(0, listedLast));
 }
 
 QTEST_GUILESS_MAIN(TestRomSearch)

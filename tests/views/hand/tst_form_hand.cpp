@@ -580,7 +580,7 @@ void TestFormHand::shownAgainStartsFromTheDesign() {
     sim.bus().addSensor(kSensorRom, 21.0);
     QPointer<Form_HAND> console;
 
-    showManualConsole(console, sim.station, nullptr);
+    showManualConsole(console, sim.station);
     QVERIFY(console);
     QPointer<Form_HAND> first = console;
     QVERIFY(first->isVisible());
@@ -590,7 +590,7 @@ void TestFormHand::shownAgainStartsFromTheDesign() {
     QTest::mouseClick(first->findChild<QPushButton*>("Command_VERBINDUNGSTEST"), Qt::LeftButton);
 
     // Shown again while open: the same window.
-    showManualConsole(console, sim.station, nullptr);
+    showManualConsole(console, sim.station);
     QCOMPARE(console, first);
 
     // "schließen" closes it for good.
@@ -602,7 +602,7 @@ void TestFormHand::shownAgainStartsFromTheDesign() {
     schliessen->trigger();
     QTRY_VERIFY(!first);
 
-    showManualConsole(console, sim.station, nullptr);
+    showManualConsole(console, sim.station);
     QVERIFY(console);
     QCOMPARE(console->windowTitle(), QStringLiteral("Form1"));
     for (int i = 0; i < 9; ++i) {
@@ -625,7 +625,7 @@ void TestFormHand::shownAgainStartsFromTheDesign() {
 void TestFormHand::closedDuringItsCommand() {
     SimStation sim;
     QPointer<Form_HAND> console;
-    showManualConsole(console, sim.station, nullptr);
+    showManualConsole(console, sim.station);
     QPointer<Form_HAND> first = console;
     auto* list = console->findChild<QListWidget*>("List1");
     console->findChild<QLineEdit*>("Text_ANZ_BYTES")->setText("3");
@@ -645,7 +645,7 @@ void TestFormHand::closedDuringItsCommand() {
     QCOMPARE(frames, 3);
     QTRY_VERIFY(!first);
     // A new one comes up on "Hand".
-    showManualConsole(console, sim.station, nullptr);
+    showManualConsole(console, sim.station);
     QVERIFY(console);
     delete console;
 }
