@@ -103,7 +103,7 @@ void TestEndToEndConsole::nothingAnswersAndEveryResultSaysSo() {
     RecordingMessages messages;
     Station station(port, clock, messages);
     QPointer<Form_HAND> console;
-    showManualConsole(console, station, nullptr);
+    showManualConsole(console, station);
     const auto click = [&](const QString& name) {
         auto* button = console->findChild<QPushButton*>(name);
         QVERIFY2(button, qPrintable(name));
