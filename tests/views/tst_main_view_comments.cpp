@@ -19,6 +19,7 @@ private Q_SLOTS:
 
 void TestMainViewComments::editTickShowsTheEditorAndClearsTheSelection() {
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     bench.sim.table().SLAVE_ROM[0] = romIdOf(0x28, 1);
     bench.view.Command_REFRESH_Click();
     bench.view.show();
@@ -43,6 +44,7 @@ void TestMainViewComments::editTickShowsTheEditorAndClearsTheSelection() {
 
 void TestMainViewComments::selectingALineShowsItsCommentAndSaveWritesIt() {
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     const QString first = romIdOf(0x28, 1);
     const QString second = romIdOf(0x10, 2);
     bench.sim.table().SLAVE_ROM[0] = first;
@@ -73,6 +75,7 @@ void TestMainViewComments::selectingALineShowsItsCommentAndSaveWritesIt() {
 
 void TestMainViewComments::saveWithoutSelectedLineChangesNothing() {
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     const QString rom = romIdOf(0x28, 1);
     bench.sim.table().SLAVE_ROM[0] = rom;
     QVERIFY(ProgramFolder::write(bench.commentFile(rom), "old\r\n"));
@@ -98,6 +101,7 @@ void TestMainViewComments::commentThatCannotBeSavedChangesNothing() {
     QFETCH(QString, comment);
     QFETCH(bool, removeSlavesFolder);
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     const QString rom = romIdOf(0x28, 1);
     bench.sim.table().SLAVE_ROM[0] = rom;
     QVERIFY(ProgramFolder::write(bench.commentFile(rom), "old\r\n"));
@@ -122,6 +126,7 @@ void TestMainViewComments::commentThatCannotBeSavedChangesNothing() {
 void TestMainViewComments::aLineStandsForTheRowItShows() {
     // A hand-edited configuration left row 1 empty between two slaves.
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     const QString first = romIdOf(0x28, 1);
     const QString third = romIdOf(0x28, 3);
     bench.sim.table().SLAVE_ROM[0] = first;
@@ -150,6 +155,7 @@ void TestMainViewComments::aLineStandsForTheRowItShows() {
 
 void TestMainViewComments::listGrowsWithTheWindow() {
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     bench.view.show();
     auto* list = bench.control<QListWidget>("List1");
     auto* refresh = bench.control<QPushButton>("Command_REFRESH");

@@ -17,6 +17,7 @@ private Q_SLOTS:
 
 void TestMainViewMenus::captionShowsThePortAndTheSlavesFound() {
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     QCOMPARE(bench.view.windowTitle(), QStringLiteral("Form1"));
     sim::addSlaves(bench.sim.bus(), QStringLiteral("28,10,01"));
     bench.sim.port.close();
@@ -30,6 +31,7 @@ void TestMainViewMenus::captionShowsThePortAndTheSlavesFound() {
 
 void TestMainViewMenus::handOpensOneConsoleAndBringsItBack() {
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     bench.trigger("MENUE_HAND");
     QList<Form_HAND*> consoles = bench.view.findChildren<Form_HAND*>();
     QCOMPARE(consoles.size(), 1);
@@ -49,6 +51,7 @@ void TestMainViewMenus::handOpensOneConsoleAndBringsItBack() {
 
 void TestMainViewMenus::comMenuIsGreyedWhileAnOperationRuns() {
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     auto* comMenu = bench.control<QMenu>("MENUE_COMPORT");
     QVERIFY(comMenu->menuAction()->isEnabled());
     bool greyedDuring = false;

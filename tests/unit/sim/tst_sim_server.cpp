@@ -19,7 +19,10 @@ namespace {
 class RunningSimulator {
 public:
     RunningSimulator() : link_(dir_.filePath(QStringLiteral("COM1"))) {}
+    // Starts nothing without its temporary folder, so that the test fails at its first wait.
     void start(const QStringList& options) {
+        if (!dir_.isValid())
+            return;
         process_.start(QStringLiteral(QUENTARIS_SIM_EXECUTABLE),
                        QStringList{QStringLiteral("--link"), link_} + options);
     }
