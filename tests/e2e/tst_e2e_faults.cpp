@@ -50,14 +50,15 @@ QStringList readRomLines() {
     return lines;
 }
 
-// Finds both slaves and measures the sensor, without a message.
+// Finds both slaves and measures the sensor, without a message. The sensor starts at the
+// power-on 85 degrees, so its temperature shows that the conversion ran.
 void searchAndMeasure(PtyStation& pty, RecordingSearchDisplay& display,
                       RecordingListRenderer& renderer) {
     Station& station = pty.station();
     SEARCH_ROM(station, display, renderer, false);
     QCOMPARE(display.found, (QStringList{kOther, kSensor}));
     QCOMPARE(station.table.SLAVE_COUNT, 2);
-    QCOMPARE(CONVERT_ONE(station, kSensor), quint8(1));
+    CONVERT_ONE(station, kSensor);
     QCOMPARE(TEMPERATURE_TEXT(kSensor, READ_SCRATCHPAD(station, kSensor)), kSensorText);
     QVERIFY(pty.messages().texts.isEmpty());
 }
@@ -182,7 +183,8 @@ void TestEndToEndFaults::deviceVanishesMidOperationAndComesBack() {
         QCOMPARE(READ_SCRATCHPAD(station, kSensor), kUnreadScratchpad);
         break;
     case Operation::ConvertOne:
-        QCOMPARE(CONVERT_ONE(station, kSensor), quint8(1));
+        // Always 1: what went wrong shows in the messages below.
+        CONVERT_ONE(station, kSensor);
         break;
     case Operation::ConsoleReadBytes: {
         ManualConsole console(station);

@@ -32,7 +32,8 @@ void TestEndToEndPty::readRomAndMeasureOneSensor() {
     QCOMPARE(romId, sim::romIdText(sim::romCode(0x28, 0xA1)));
     QCOMPARE(station.table.SLAVE_ROM[0], romId);
 
-    QCOMPARE(CONVERT_ONE(station, romId), quint8(1));
+    CONVERT_ONE(station, romId);
+    // Converted: the power-on 85 degrees (0550h) gave way to the sensor's -10.125.
     const QString scratchpad = READ_SCRATCHPAD(station, romId);
     QCOMPARE(scratchpad.right(4), QStringLiteral("FF5E"));
     QCOMPARE(TEMPERATURE_TEXT(romId, scratchpad), QString::fromUtf8("-10.13 \u00B0C"));

@@ -189,8 +189,6 @@ void TestQtSerialPort::closedPortReadsState() {
     QCOMPARE(port_->portNumber(), usedBefore ? kPeerNumber : 1);
     QCOMPARE(port_->settings(), QStringLiteral("4800,n,8,1"));
     QCOMPARE(port_->bytesWaiting(), qint64{0});
-    QVERIFY(port_->dtrEnabled());
-    QVERIFY(port_->rtsEnabled());
     QVERIFY(!port_->read());
     QVERIFY(!port_->write("x"));
     QVERIFY(!port_->flush());

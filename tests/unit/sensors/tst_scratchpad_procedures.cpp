@@ -62,7 +62,9 @@ QString run(Procedure procedure, SimStation& bench, const QString& romId) {
     case Procedure::ConvertAll:
         return QString::number(CONVERT_ALL(bench.station));
     case Procedure::ConvertOne:
-        return QString::number(CONVERT_ONE(bench.station, romId));
+        // Always 1: only the frames, the time and the message tell what it did.
+        CONVERT_ONE(bench.station, romId);
+        return {};
     case Procedure::ReadScratchpad:
         return READ_SCRATCHPAD(bench.station, romId);
     case Procedure::ReadScratchpadAny:
@@ -117,7 +119,7 @@ void TestScratchpadProcedures::commandSequences_data() {
     QTest::addColumn<Procedure>("procedure");
     QTest::addColumn<BusState>("state");
     QTest::addColumn<QStringList>("frames");
-    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("result"); // empty for CONVERT_ONE, which gives nothing to compare
     QTest::addColumn<int>("elapsedMs");
     QTest::addColumn<QString>("message"); // empty: none
 
@@ -131,12 +133,12 @@ void TestScratchpadProcedures::commandSequences_data() {
         << Procedure::ConvertAll << BusState::NoPresence << busCheck() << "0" << 0 << noSlave;
     QTest::newRow("convert one, ready")
         << Procedure::ConvertOne << BusState::Ready << busCheck() + matchRom(kSensor) + write(0x44)
-        << "1" << 1000 << "";
+        << "" << 1000 << "";
     QTest::newRow("convert one, not ready: still converts and waits")
-        << Procedure::ConvertOne << BusState::NoPresence << busCheck() + write(0x44) << "1" << 1000
+        << Procedure::ConvertOne << BusState::NoPresence << busCheck() + write(0x44) << "" << 1000
         << noSlave;
     QTest::newRow("convert one, port missing: still waits")
-        << Procedure::ConvertOne << BusState::PortMissing << QStringList() << "1" << 1000 << noPort;
+        << Procedure::ConvertOne << BusState::PortMissing << QStringList() << "" << 1000 << noPort;
     QTest::newRow("read scratchpad, ready")
         << Procedure::ReadScratchpad << BusState::Ready
         << busCheck() + matchRom(kSensor) + write(0xBE) + nineReads() << kPowerOnScratchpad << 0
@@ -170,7 +172,9 @@ void TestScratchpadProcedures::commandSequences() {
         bench.port.setOpenablePorts(QSet<int>{});
     fillScratchpadColumn(bench.table());
 
-    QCOMPARE(run(procedure, bench, sim::romIdText(kSensor)), result);
+    const QString got = run(procedure, bench, sim::romIdText(kSensor));
+    if (procedure != Procedure::ConvertOne)
+        QCOMPARE(got, result);
     QCOMPARE(framesSent(bench.device), frames);
     QCOMPARE(bench.elapsedMs(), elapsedMs);
     QCOMPARE(bench.messages.texts, message.isEmpty() ? QStringList() : QStringList{message});
