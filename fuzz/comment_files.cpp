@@ -1,7 +1,7 @@
 // The comment file reader on arbitrary file contents and ROM id texts: no crash, the comment is
-// the file's first line, reading leaves the file as it was, a save of what was read writes that
-// line (line breaks as blanks) with CR LF, and only a ROM id text of 16 upper-case hex digits
-// names a file.
+// the file's bytes up to the first CR or LF, one character each, reading leaves the file as it
+// was, a save of what was read writes that line (line breaks as blanks) with CR LF, and only a
+// ROM id text of 16 upper-case hex digits names a file.
 // Input: one byte giving the length of a ROM id text (UTF-8), the text, then the file's bytes.
 
 #include "Require.h"
@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 
 using namespace quentaris;
 
@@ -34,6 +35,13 @@ bool write(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(bytes) == bytes.size();
+}
+
+// The file's first line: its bytes up to the first CR or LF.
+QByteArray firstLineOf(const QByteArray& bytes) {
+    const auto end = std::find_if(bytes.begin(), bytes.end(),
+                                  [](char byte) { return byte == '\r' || byte == '\n'; });
+    return bytes.first(end - bytes.begin());
 }
 
 } // namespace
@@ -65,8 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString path = comments.pathOf(kRomId);
     REQUIRE(write(path, bytes));
     const QString comment = comments.load(kRomId);
-    const QByteArray firstLine = fileLines(bytes).value(0);
-    REQUIRE(comment == fromWindows1252(firstLine));
+    const QByteArray firstLine = firstLineOf(bytes);
+    // One character per byte; outside 80h-9Fh the code page is Latin-1.
+    REQUIRE(comment.size() == firstLine.size());
+    for (qsizetype i = 0; i < firstLine.size(); ++i) {
+        const auto byte = static_cast<uchar>(firstLine[i]);
+        if (byte < 0x80 || byte >= 0xA0)
+            REQUIRE(comment[i] == QChar(byte));
+    }
+    REQUIRE(toWindows1252(comment) == firstLine);
     REQUIRE(readAll(path) == bytes);
 
     REQUIRE(comments.save(kRomId, comment));

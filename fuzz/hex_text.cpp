@@ -1,10 +1,11 @@
-// The hex conversions on arbitrary text: no crash, and whatever they accept they give back
-// unchanged through BYTE_TO_HEX.
+// The hex conversions on arbitrary text: no crash, whatever they accept they give back unchanged
+// through BYTE_TO_HEX, and HEX4_TO_NUMBER takes exactly the texts that begin with four hex digits.
 
 #include "Require.h"
 #include "hex/HexText.h"
 
 #include <QString>
+#include <algorithm>
 
 using namespace quentaris;
 
@@ -36,15 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (byte)
         REQUIRE(BYTE_TO_HEX(*byte) == lastTwo.toUpper());
 
+    // Four hex digits first, read as one unsigned 16-bit number.
     const std::optional<double> number = HEX4_TO_NUMBER(text);
-    if (text.size() < 4) {
-        REQUIRE(!number);
-    } else {
-        const std::optional<quint8> high = HEX_TO_BYTE(text.left(2));
-        const std::optional<quint8> low = HEX_TO_BYTE(text.mid(2, 2));
-        REQUIRE(number.has_value() == (high && low));
-        if (number)
-            REQUIRE(*number == *high * 256.0 + *low && *number >= 0 && *number <= 65535);
-    }
+    const QString firstFour = text.left(4);
+    REQUIRE(number.has_value() ==
+            (firstFour.size() == 4 && std::all_of(firstFour.begin(), firstFour.end(), isHexDigit)));
+    if (number)
+        REQUIRE(*number == firstFour.toUInt(nullptr, 16));
     return 0;
 }

@@ -5,12 +5,12 @@
 
 #include "Require.h"
 #include "sensors/ScratchpadText.h"
-#include "sensors/SensorFamily.h"
 #include "sensors/TemperatureText.h"
 
 #include <QLocale>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 #include <cmath>
 
 using namespace quentaris;
@@ -29,6 +29,19 @@ std::optional<qint16> registerOf(const QString& scratchpad) {
     if (!fourHexDigits.match(digits).hasMatch())
         return std::nullopt;
     return static_cast<qint16>(digits.toUShort(nullptr, 16));
+}
+
+enum class Unit { HalfDegree, Sixteenth };
+
+// How the sensor the family piece (characters 15-16) names counts: the DS18S20 (10) in half
+// degrees, the DS1822 (22) and DS18B20 (28) in sixteenths; nullopt for any other slave.
+std::optional<Unit> unitOfFamily(const QString& romId) {
+    const QString family = romId.mid(14, 2);
+    if (family == QLatin1String("10"))
+        return Unit::HalfDegree;
+    if (QStringList{QStringLiteral("22"), QStringLiteral("28")}.contains(family))
+        return Unit::Sixteenth;
+    return std::nullopt;
 }
 
 } // namespace
@@ -50,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         REQUIRE(text == QStringLiteral("?"));
         return 0;
     }
-    const std::optional<RegisterUnit> unit = sensorRegisterUnit(romId);
+    const std::optional<Unit> unit = unitOfFamily(romId);
     if (!unit) {
         REQUIRE(text == QStringLiteral("?????"));
         return 0;
@@ -70,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Half degrees of a signed 16-bit register reach about 16384 degrees.
     REQUIRE(hundredths <= 16385 * 100);
 
-    if (*unit == RegisterUnit::Sixteenth) {
+    if (*unit == Unit::Sixteenth) {
         // Sixteenths of a degree, hundredths rounded half away from zero.
         const std::optional<qint16> value = registerOf(scratchpad);
         REQUIRE(value.has_value());

@@ -28,6 +28,7 @@ private Q_SLOTS:
 // "COM" menu finds it, and the console reads the slave's code twice, by bytes and by bits.
 void TestEndToEndConsole::findTheInterfaceAndDriveTheBusByHand() {
     QTemporaryDir folder;
+    QVERIFY(folder.isValid());
     SimulatorProcess simulator(
         folder.path(), 2, {QStringLiteral("--slaves"), QStringLiteral("28:0000000000A1@21.5")});
     QVERIFY(simulator.serving());

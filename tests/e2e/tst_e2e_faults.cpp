@@ -25,8 +25,6 @@ const QString kSlaves = QStringLiteral("28:0000000000A1@-10.125,10:0000000000B2@
 const QString kSensor = sim::romIdText(sim::romCode(0x28, 0xA1));
 const QString kOther = sim::romIdText(sim::romCode(0x10, 0xB2));
 const QString kSensorText = QString::fromUtf8("-10.13 \u00B0C");
-// Long enough for the operation to end and a bus check to run while the device is away.
-const QString kBackAfterMs = QStringLiteral("6000");
 
 const QString kPortMissing = QString::fromUtf8("COM PORT kann nicht geöffnet werden");
 
@@ -50,7 +48,8 @@ QStringList readRomLines() {
     return lines;
 }
 
-// Finds both slaves and measures the sensor, without a message.
+// Finds both slaves and measures the sensor, without a message. The sensor starts at the
+// power-on 85 degrees, so its temperature shows that the conversion ran.
 void searchAndMeasure(PtyStation& pty, RecordingSearchDisplay& display,
                       RecordingListRenderer& renderer) {
     Station& station = pty.station();
@@ -161,8 +160,9 @@ void TestEndToEndFaults::deviceVanishesMidOperationAndComesBack() {
     QFETCH(Operation, operation);
     QFETCH(int, vanishAfter);
     QFETCH(QStringList, messages);
+    // It comes back only when the bus checks below have run while it was away.
     PtyStation pty({QStringLiteral("--slaves"), kSlaves, QStringLiteral("--vanish-after"),
-                    QString::number(vanishAfter), QStringLiteral("--back-after-ms"), kBackAfterMs});
+                    QString::number(vanishAfter)});
     QVERIFY(pty.serving());
     Station& station = pty.station();
     RecordingSearchDisplay display;
@@ -210,7 +210,7 @@ void TestEndToEndFaults::deviceVanishesMidOperationAndComesBack() {
     QCOMPARE(pty.messages().texts.last(), kPortMissing);
 
     // Plugged in again, under the same port number: everything works as before.
-    QVERIFY(pty.simulator().waitForLine("quentaris-sim: back, serving"));
+    QVERIFY(pty.replug({QStringLiteral("--slaves"), kSlaves}));
     pty.messages().texts.clear();
     searchAndMeasure(pty, display, renderer);
 }

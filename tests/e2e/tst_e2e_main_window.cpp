@@ -38,6 +38,7 @@ private Q_SLOTS:
 // ports/COM3 of a program folder whose configuration names port 3 and a slave of an earlier run.
 void TestEndToEndMainWindow::startSearchMeasureCommentAndSave() {
     ProgramFolder folder;
+    QVERIFY(folder.valid());
     SimulatorProcess simulator(folder.path(), kPort,
                                {QStringLiteral("--slaves"), QStringLiteral("28@21.5,10@25,01")});
     QVERIFY(simulator.serving());

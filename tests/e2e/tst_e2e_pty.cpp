@@ -33,6 +33,7 @@ void TestEndToEndPty::readRomAndMeasureOneSensor() {
     QCOMPARE(station.table.SLAVE_ROM[0], romId);
 
     QCOMPARE(CONVERT_ONE(station, romId), quint8(1));
+    // Converted: the power-on 85 degrees (0550h) gave way to the sensor's -10.125.
     const QString scratchpad = READ_SCRATCHPAD(station, romId);
     QCOMPARE(scratchpad.right(4), QStringLiteral("FF5E"));
     QCOMPARE(TEMPERATURE_TEXT(romId, scratchpad), QString::fromUtf8("-10.13 \u00B0C"));
@@ -64,7 +65,7 @@ void TestEndToEndPty::searchAndMeasureTheDemoBus() {
     QMap<QString, QString> measured;
     for (int row = 0; row < 6; ++row) {
         const QString romId = station.table.SLAVE_ROM[row];
-        CONVERT_ONE(station, romId);
+        QCOMPARE(CONVERT_ONE(station, romId), quint8(1));
         measured.insert(romId, TEMPERATURE_TEXT(romId, READ_SCRATCHPAD(station, romId)));
     }
     QCOMPARE(measured, expected);

@@ -8,14 +8,15 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QTest>
 
 namespace quentaris::testing {
 
-// A fresh program folder for the configuration and comment files, removed afterwards.
+// A fresh program folder for the configuration and comment files, removed afterwards. A
+// constructor cannot end a test, so every user checks valid() before it uses the folder.
 class ProgramFolder {
 public:
-    ProgramFolder() { QVERIFY(dir_.isValid()); }
+    // False when no temporary folder could be made; path() is empty then.
+    bool valid() const { return dir_.isValid(); }
 
     QString path() const { return dir_.path(); }
     QString configPath() const { return configFilePath(path()); }
@@ -24,7 +25,8 @@ public:
         return slavesPath() + u'/' + romId + QStringLiteral(".txt");
     }
 
-    bool makeSlavesFolder() const { return QDir().mkdir(slavesPath()); }
+    // Refused without a folder: an empty path would put SLAVES at the root.
+    bool makeSlavesFolder() const { return valid() && QDir().mkdir(slavesPath()); }
 
     static bool write(const QString& path, const QByteArray& bytes) {
         QFile file(path);

@@ -8,6 +8,7 @@
 #include "registry/Station.h"
 
 #include <QTemporaryDir>
+#include <optional>
 
 namespace quentaris::testing {
 
@@ -17,16 +18,22 @@ class PtyStation {
 public:
     static constexpr int kPort = 3;
 
-    explicit PtyStation(const QStringList& simOptions)
-        : simulator_(folder_.path(), kPort, simOptions) {
+    explicit PtyStation(const QStringList& simOptions) {
+        simulator_.emplace(folder_.path(), kPort, simOptions);
         port_.setPortNumber(kPort);
     }
     ~PtyStation() { port_.close(); }
     PtyStation(const PtyStation&) = delete;
     PtyStation& operator=(const PtyStation&) = delete;
 
-    bool serving() const { return simulator_.serving(); }
-    SimulatorProcess& simulator() { return simulator_; }
+    bool serving() const { return simulator_->serving(); }
+    SimulatorProcess& simulator() { return *simulator_; }
+    // A device plugged in at the same port when the test says so: the simulator is stopped and a
+    // fresh one serves a new pseudo-terminal at the same link. True when it serves.
+    bool replug(const QStringList& simOptions) {
+        simulator_.emplace(folder_.path(), kPort, simOptions);
+        return serving();
+    }
     Station& station() { return station_; }
     RecordingMessages& messages() { return messages_; }
     // The link to the pseudo-terminal's slave side.
@@ -34,7 +41,7 @@ public:
 
 private:
     QTemporaryDir folder_;
-    SimulatorProcess simulator_;
+    std::optional<SimulatorProcess> simulator_;
     QtSerialPort port_{PortMap(folder_.path(), {})};
     SteadyClock clock_;
     RecordingMessages messages_;

@@ -8,10 +8,14 @@
 namespace quentaris::testing {
 
 // quentaris-sim serving its pseudo-terminal as <program folder>/ports/COM<port>, where the port
-// map finds it; stopped when this goes away.
+// map finds it; stopped when this goes away. Users check serving() before anything else.
 class SimulatorProcess {
 public:
     SimulatorProcess(const QString& programFolder, int port, const QStringList& options) {
+        // The caller's temporary folder could not be made: serve nothing rather than put ports/
+        // into the working folder; serving() tells.
+        if (programFolder.isEmpty())
+            return;
         QDir(programFolder).mkdir(QStringLiteral("ports"));
         process_.start(
             QStringLiteral(QUENTARIS_SIM_EXECUTABLE),

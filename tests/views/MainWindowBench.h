@@ -24,13 +24,15 @@ inline QString romIdOf(quint8 family, quint64 serial) {
 }
 
 // The main window on the simulated bus interface and virtual time, in a temporary program folder
-// with its SLAVES folder. Controls are found by their names, as a user finds them by caption.
+// with its SLAVES folder; each test checks valid() first. Controls are found by their names, as
+// a user finds them by caption.
 struct MainWindowBench {
     ProgramFolder folder;
+    const bool slavesFolderMade = folder.makeSlavesFolder();
     SimStation sim;
     Form_HAUPT view{sim.station, folder.path()};
 
-    MainWindowBench() { folder.makeSlavesFolder(); }
+    bool valid() const { return slavesFolderMade; }
 
     template <typename T = QWidget> T* control(const char* name) {
         return view.findChild<T*>(QLatin1String(name));

@@ -25,6 +25,7 @@ private Q_SLOTS:
 
 void TestMainViewComments::editTickShowsTheEditorAndClearsTheSelection() {
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     bench.sim.table().SLAVE_ROM[0] = romIdOf(0x28, 1);
     bench.view.Command_REFRESH_Click();
     bench.view.show();
@@ -49,6 +50,7 @@ void TestMainViewComments::editTickShowsTheEditorAndClearsTheSelection() {
 
 void TestMainViewComments::selectingALineShowsItsCommentAndSaveWritesIt() {
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     const QString first = romIdOf(0x28, 1);
     const QString second = romIdOf(0x10, 2);
     bench.sim.table().SLAVE_ROM[0] = first;
@@ -79,6 +81,7 @@ void TestMainViewComments::selectingALineShowsItsCommentAndSaveWritesIt() {
 
 void TestMainViewComments::saveWithoutSelectedLineChangesNothing() {
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     const QString rom = romIdOf(0x28, 1);
     bench.sim.table().SLAVE_ROM[0] = rom;
     QVERIFY(ProgramFolder::write(bench.commentFile(rom), "old\r\n"));
@@ -126,6 +129,7 @@ void TestMainViewComments::commentThatCannotBeSavedChangesNothing() {
     QFETCH(QString, comment);
     QFETCH(bool, removeSlavesFolder);
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     const QString rom = romIdOf(0x28, 1);
     bench.sim.table().SLAVE_ROM[0] = rom;
     QVERIFY(ProgramFolder::write(bench.commentFile(rom), "old\r\n"));
@@ -150,6 +154,7 @@ void TestMainViewComments::commentThatCannotBeSavedChangesNothing() {
 void TestMainViewComments::aLineStandsForTheRowItShows() {
     // A hand-edited configuration left row 1 empty between two slaves.
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     const QString first = romIdOf(0x28, 1);
     const QString third = romIdOf(0x28, 3);
     bench.sim.table().SLAVE_ROM[0] = first;
@@ -218,6 +223,7 @@ void TestMainViewComments::measuringLoadsTheCommentOfALineSelectedAlready() {
 
 void TestMainViewComments::listGrowsWithTheWindow() {
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     bench.view.show();
     auto* list = bench.control<QListWidget>("List1");
     auto* refresh = bench.control<QPushButton>("Command_REFRESH");

@@ -32,6 +32,7 @@ void TestMainViewEnding::endingDuringAMeasurementStopsAtOnce_data() {
 void TestMainViewEnding::endingDuringAMeasurementStopsAtOnce() {
     QFETCH(Ending, ending);
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     sim::addSlaves(bench.sim.bus(), QStringLiteral("28,28,28,28"));
     bench.view.show();
     bench.click("Command_SEARCH");

@@ -19,6 +19,7 @@ private Q_SLOTS:
 
 void TestMainViewMenus::captionShowsThePortAndTheSlavesFound() {
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     QCOMPARE(bench.view.windowTitle(), QStringLiteral("Form1"));
     sim::addSlaves(bench.sim.bus(), QStringLiteral("28,10,01"));
     bench.sim.port.close();
@@ -32,6 +33,7 @@ void TestMainViewMenus::captionShowsThePortAndTheSlavesFound() {
 
 void TestMainViewMenus::handOpensOneConsoleAndBringsItBack() {
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     bench.view.show();
     bench.trigger("MENUE_HAND");
     QList<Form_HAND*> consoles = MainWindowBench::consoles();
@@ -69,6 +71,7 @@ void TestMainViewMenus::consoleGoesWithTheProgram() {
     QPointer<Form_HAND> console;
     {
         MainWindowBench bench;
+        QVERIFY(bench.valid());
         bench.view.show();
         bench.trigger("MENUE_HAND");
         console = MainWindowBench::consoles().value(0);
@@ -91,6 +94,7 @@ void TestMainViewMenus::consoleGoesWithTheProgram() {
 
 void TestMainViewMenus::comMenuIsGreyedWhileAnOperationRuns() {
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     auto* comMenu = bench.control<QMenu>("MENUE_COMPORT");
     QVERIFY(comMenu->menuAction()->isEnabled());
     bool greyedDuring = false;

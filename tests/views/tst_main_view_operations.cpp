@@ -46,6 +46,7 @@ private Q_SLOTS:
 
 void TestMainViewOperations::searchButtonListsEverySlaveWithoutShowingTheSearchView() {
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     QCOMPARE(sim::addSlaves(bench.sim.bus(), QStringLiteral("28@21.5,10@25,01")), QString());
 
     bench.click("Command_SEARCH");
@@ -71,6 +72,7 @@ void TestMainViewOperations::searchButtonListsEverySlaveWithoutShowingTheSearchV
 
 void TestMainViewOperations::searchButtonWithTheViewOpenAndCloseUnticked() {
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     sim::addSlaves(bench.sim.bus(), QStringLiteral("28,22"));
     bench.trigger("MENUE_SEARCH");
     bench.searchControl<QCheckBox>("Check_SCHLIESSEN")->setChecked(false);
@@ -87,6 +89,7 @@ void TestMainViewOperations::searchButtonWithTheViewOpenAndCloseUnticked() {
 
 void TestMainViewOperations::searchWithoutPresenceTellsAndLeavesTheViewLoaded() {
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     sim::addSlaves(bench.sim.bus(), QStringLiteral("28"));
     bench.sim.device.setFault(DeviceFault::NoPresence, true);
 
@@ -101,6 +104,7 @@ void TestMainViewOperations::searchWithoutPresenceTellsAndLeavesTheViewLoaded() 
 
 void TestMainViewOperations::measureEachShowsTemperaturesAndCostsASecondPerRow() {
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     sim::addSlaves(bench.sim.bus(), QStringLiteral("28@25.0625,01"));
     bench.click("Command_SEARCH");
     bench.sim.messages.texts.clear();
@@ -127,6 +131,7 @@ void TestMainViewOperations::measureEachShowsTemperaturesAndCostsASecondPerRow()
 
 void TestMainViewOperations::measureAllLeavesTheListAsItWas() {
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     sim::addSlaves(bench.sim.bus(), QStringLiteral("28,10"));
     bench.click("Command_SEARCH");
     const QStringList before = bench.lines();
@@ -150,6 +155,7 @@ void TestMainViewOperations::measureAllLeavesTheListAsItWas() {
 
 void TestMainViewOperations::scratchpadReadReadsTheLastConversion() {
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     sim::addSlaves(bench.sim.bus(), QStringLiteral("22@0.5"));
     bench.click("Command_SEARCH");
     bench.click("Command_MESSEN");
@@ -168,6 +174,7 @@ void TestMainViewOperations::scratchpadReadReadsTheLastConversion() {
 
 void TestMainViewOperations::scratchpadReadWithTheBusNotReady() {
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     sim::addSlaves(bench.sim.bus(), QStringLiteral("28"));
     bench.click("Command_SEARCH");
     const QStringList before = bench.lines();
@@ -185,6 +192,7 @@ void TestMainViewOperations::scratchpadReadWithTheBusNotReady() {
 
 void TestMainViewOperations::resetHoldsTheLineLowForOneSecond() {
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     QList<qint64> sentAt;
     bench.sim.device.onFrame = [&](const sim::Frame&) { sentAt.append(bench.sim.elapsedMs()); };
 
@@ -197,6 +205,7 @@ void TestMainViewOperations::resetHoldsTheLineLowForOneSecond() {
 
 void TestMainViewOperations::secondOperationDuringARunningOneDoesNotStart() {
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     sim::addSlaves(bench.sim.bus(), QStringLiteral("28,28,01"));
     bench.click("Command_SEARCH");
     bench.trigger("MENUE_SEARCH");

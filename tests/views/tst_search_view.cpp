@@ -19,6 +19,7 @@ private Q_SLOTS:
 
 void TestSearchView::menuOpensTheViewWithoutSearching() {
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     bench.trigger("MENUE_SEARCH");
 
     Form_SEARCH& search = bench.view.searchView();
@@ -47,6 +48,7 @@ void TestSearchView::ownButtonSearchesAndClosesWhenTicked_data() {
 void TestSearchView::ownButtonSearchesAndClosesWhenTicked() {
     QFETCH(bool, closeWhenDone);
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     sim::addSlaves(bench.sim.bus(), QStringLiteral("28,10,22"));
     bench.trigger("MENUE_SEARCH");
     bench.searchControl<QCheckBox>("Check_SCHLIESSEN")->setChecked(closeWhenDone);
@@ -73,6 +75,7 @@ void TestSearchView::ownButtonSearchesAndClosesWhenTicked() {
 
 void TestSearchView::abortedSearchLeavesTheViewLoadedHidden() {
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     sim::addSlaves(bench.sim.bus(), QStringLiteral("28,28"));
     // The second pass finds nobody answering its reset.
     int echoes = 0;
@@ -100,6 +103,7 @@ void TestSearchView::abortedSearchLeavesTheViewLoadedHidden() {
 
 void TestSearchView::viewClosedMidSearchStaysClosedAndTheSearchCompletes() {
     MainWindowBench bench;
+    QVERIFY(bench.valid());
     sim::addSlaves(bench.sim.bus(), QStringLiteral("28,10,22"));
     bench.trigger("MENUE_SEARCH");
     bench.searchControl<QCheckBox>("Check_SCHLIESSEN")->setChecked(false);

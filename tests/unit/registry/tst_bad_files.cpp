@@ -128,6 +128,7 @@ void TestBadFiles::configIsReadAndSavedWhole() {
     QFETCH(int, rowCount);
 
     FileBench bench;
+    QVERIFY(bench.folder.valid());
     QVERIFY(ProgramFolder::write(bench.folder.configPath(), file));
     bench.load();
     QCOMPARE(bench.port.portNumber(), port);
@@ -141,6 +142,7 @@ void TestBadFiles::configIsReadAndSavedWhole() {
     // Saved and read again, nothing is lost.
     QVERIFY(bench.save());
     FileBench again;
+    QVERIFY(again.folder.valid());
     QVERIFY(ProgramFolder::write(again.folder.configPath(),
                                  ProgramFolder::read(bench.folder.configPath())));
     again.load();
@@ -157,6 +159,7 @@ void TestBadFiles::configThatCannotBeRead_data() {
 void TestBadFiles::configThatCannotBeRead() {
     QFETCH(bool, folder);
     FileBench bench;
+    QVERIFY(bench.folder.valid());
     const QString path = bench.folder.configPath();
     QVERIFY(folder ? QDir().mkdir(path)
                    : ProgramFolder::write(path, " 4 \r\n" + kSensor.toLatin1()));
@@ -183,7 +186,9 @@ void TestBadFiles::configThatCannotBeRead() {
 
 void TestBadFiles::pathLikeSlaveLinesTouchNoFile() {
     FileBench bench;
+    QVERIFY(bench.folder.valid());
     const QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
     const QStringList lines{QStringLiteral("../QUENTARIS"),
                             QStringLiteral("../../../../etc/passwd"),
                             elsewhere.filePath(QStringLiteral("ABCDEF0123456789")),
@@ -207,6 +212,7 @@ void TestBadFiles::pathLikeSlaveLinesTouchNoFile() {
 
 void TestBadFiles::readOnlyProgramFolderKeepsEveryFile() {
     FileBench bench;
+    QVERIFY(bench.folder.valid());
     const QByteArray oldConfig = " 2 \r\n" + kSensor.toLatin1() + "\r\n";
     QVERIFY(ProgramFolder::write(bench.folder.configPath(), oldConfig));
     QVERIFY(bench.folder.makeSlavesFolder());
@@ -251,6 +257,7 @@ void TestBadFiles::commentIsTheFirstLine() {
     QFETCH(QByteArray, file);
     QFETCH(QString, comment);
     ProgramFolder folder;
+    QVERIFY(folder.valid());
     QVERIFY(folder.makeSlavesFolder());
     QVERIFY(ProgramFolder::write(folder.commentPath(kSensor), file));
     QCOMPARE(CommentFiles(folder.path()).load(kSensor), comment);
@@ -268,6 +275,7 @@ void TestBadFiles::commentPlaceThatIsNoFile_data() {
 void TestBadFiles::commentPlaceThatIsNoFile() {
     QFETCH(QString, place);
     ProgramFolder folder;
+    QVERIFY(folder.valid());
     QVERIFY(folder.makeSlavesFolder());
     const QString path = folder.commentPath(kSensor);
     if (place == u"folder")

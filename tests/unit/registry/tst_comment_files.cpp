@@ -83,6 +83,7 @@ void TestCommentFiles::loadTakesTheFirstLine() {
     QFETCH(QString, comment);
 
     ProgramFolder folder;
+    QVERIFY(folder.valid());
     QVERIFY(folder.makeSlavesFolder());
     QVERIFY(ProgramFolder::write(folder.commentPath(kRomId), content));
 
@@ -92,6 +93,7 @@ void TestCommentFiles::loadTakesTheFirstLine() {
 
 void TestCommentFiles::loadCreatesAMissingFileEmpty() {
     ProgramFolder folder;
+    QVERIFY(folder.valid());
     QVERIFY(folder.makeSlavesFolder());
 
     QCOMPARE(CommentFiles(folder.path()).load(kRomId), QString());
@@ -101,12 +103,14 @@ void TestCommentFiles::loadCreatesAMissingFileEmpty() {
 
 void TestCommentFiles::loadWithoutSlavesFolderCreatesNothing() {
     ProgramFolder folder;
+    QVERIFY(folder.valid());
     QCOMPARE(CommentFiles(folder.path()).load(kRomId), QString());
     QCOMPARE(folder.entries(), QStringList());
 }
 
 void TestCommentFiles::textsThatNameNoFileTouchNoFile() {
     ProgramFolder folder;
+    QVERIFY(folder.valid());
     QVERIFY(folder.makeSlavesFolder());
     // A file a careless path would reach from the SLAVES folder.
     QVERIFY(ProgramFolder::write(folder.path() + QStringLiteral("/x.txt"), "mine\r\n"));
@@ -123,6 +127,7 @@ void TestCommentFiles::textsThatNameNoFileTouchNoFile() {
 
 void TestCommentFiles::saveWritesTheCommentAndCrLf() {
     ProgramFolder folder;
+    QVERIFY(folder.valid());
     QVERIFY(folder.makeSlavesFolder());
     QVERIFY(ProgramFolder::write(folder.commentPath(kRomId), "alt\r\nzweite Zeile\r\n"));
     const CommentFiles comments(folder.path());
@@ -185,6 +190,7 @@ void TestCommentFiles::failedSaveLeavesTheFile() {
     QFETCH(QString, comment);
 
     ProgramFolder folder;
+    QVERIFY(folder.valid());
     const bool slavesFolder = failure != u"folder";
     if (slavesFolder) {
         QVERIFY(folder.makeSlavesFolder());

@@ -68,6 +68,7 @@ private Q_SLOTS:
 
 void TestConfigFile::saveWrites1002LinesWithCrLf() {
     ConfigBench bench;
+    QVERIFY(bench.folder.valid());
     QVERIFY(bench.port.setPortNumber(7));
     bench.table().SLAVE_ROM[0] = kSensor;
     bench.table().SLAVE_ROM[1] = kOther;
@@ -93,6 +94,7 @@ void TestConfigFile::loadThenSaveKeepsEveryByte() {
                                                 {3, "hand-edited " + highBytes()},
                                                 {1000, kSensor.toLatin1()}});
     ConfigBench bench;
+    QVERIFY(bench.folder.valid());
     QVERIFY(bench.writeConfig(original));
     bench.load();
 
@@ -140,6 +142,7 @@ void TestConfigFile::firstLineIsReadLeniently() {
     QFETCH(int, port);
 
     ConfigBench bench;
+    QVERIFY(bench.folder.valid());
     QVERIFY(bench.port.setPortNumber(5));
     QVERIFY(bench.writeConfig(firstLine + "\r\n" + kSensor.toLatin1() + "\r\n"));
     bench.load();
@@ -166,6 +169,7 @@ void TestConfigFile::shortAndLongFiles() {
     QFETCH(int, rowsLoaded);
 
     ConfigBench bench;
+    QVERIFY(bench.folder.valid());
     // Rows the file has no line for keep what they held.
     bench.table().SLAVE_ROM.fill(QStringLiteral("kept"));
     bench.table().SLAVE_COMMENT[0] = QStringLiteral("comment");
@@ -196,6 +200,7 @@ void TestConfigFile::loneCrAndLoneLfEndLines() {
     QFETCH(QByteArray, bytes);
 
     ConfigBench bench;
+    QVERIFY(bench.folder.valid());
     QVERIFY(bench.writeConfig(bytes));
     bench.load();
 
@@ -208,6 +213,7 @@ void TestConfigFile::loneCrAndLoneLfEndLines() {
 
 void TestConfigFile::missingFileStillOpensThePortAndRenders() {
     ConfigBench bench;
+    QVERIFY(bench.folder.valid());
     bench.load();
 
     QCOMPARE(bench.port.portNumber(), 1);
@@ -220,6 +226,7 @@ void TestConfigFile::missingFileStillOpensThePortAndRenders() {
 
 void TestConfigFile::portThatCannotOpenStaysClosedSilently() {
     ConfigBench bench;
+    QVERIFY(bench.folder.valid());
     bench.port.setOpenablePorts(QSet<int>{1});
     QVERIFY(bench.writeConfig(" 3 \r\n" + kSensor.toLatin1() + "\r\n"));
     bench.load();
@@ -242,6 +249,7 @@ void TestConfigFile::failedSaveKeepsTheOldFileAndSaysSo() {
     QFETCH(QString, failure);
 
     ConfigBench bench;
+    QVERIFY(bench.folder.valid());
     const QByteArray old = configFile(2, {{0, kOther.toLatin1()}});
     QVERIFY(bench.writeConfig(old));
     for (int row = 0; row < SlaveTable::kRowCount; ++row)
@@ -269,6 +277,7 @@ void TestConfigFile::failedSaveKeepsTheOldFileAndSaysSo() {
 
 void TestConfigFile::slavesFolderIsCreatedOnce() {
     ProgramFolder folder;
+    QVERIFY(folder.valid());
     MAKE_SLAVES_FOLDER(folder.path());
     QVERIFY(QFileInfo(folder.slavesPath()).isDir());
 

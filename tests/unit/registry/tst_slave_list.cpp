@@ -15,13 +15,14 @@ namespace {
 const QString kSensor = sim::romIdText(sim::romCode(0x28, 0x00000574A6C1));
 const QString kOther = sim::romIdText(sim::romCode(0x01, 0x0000000012AB));
 
-// A table and its program folder with the SLAVES folder in place.
+// A table and its program folder with the SLAVES folder in place; each test checks valid() first.
 struct ListBench {
     ProgramFolder folder;
+    const bool slavesFolderMade = folder.makeSlavesFolder();
     SlaveTable table;
     CommentFiles comments{folder.path()};
 
-    ListBench() { QVERIFY(folder.makeSlavesFolder()); }
+    bool valid() const { return slavesFolderMade; }
 
     QList<ListLine> render() { return renderSlaveList(table, comments); }
     QStringList texts() {
@@ -84,12 +85,14 @@ void TestSlaveList::lineJoinsRowNumberAndColumns() {
 
 void TestSlaveList::emptyTableGivesNoLineAndTouchesNoFile() {
     ListBench bench;
+    QVERIFY(bench.valid());
     QVERIFY(bench.render().isEmpty());
     QCOMPARE(bench.folder.entries(), QStringList{"SLAVES"});
 }
 
 void TestSlaveList::linesCarryTheRowsTheyShow() {
     ListBench bench;
+    QVERIFY(bench.valid());
     // A hand-edited configuration left row 1 empty.
     bench.table.SLAVE_ROM[0] = kSensor;
     bench.table.SLAVE_ROM[2] = kOther;
@@ -107,6 +110,7 @@ void TestSlaveList::linesCarryTheRowsTheyShow() {
 
 void TestSlaveList::renderingCreatesMissingCommentFilesEmpty() {
     ListBench bench;
+    QVERIFY(bench.valid());
     bench.table.SLAVE_ROM[0] = kSensor;
     bench.table.SLAVE_ROM[1] = kOther;
 
@@ -122,6 +126,7 @@ void TestSlaveList::renderingCreatesMissingCommentFilesEmpty() {
 
 void TestSlaveList::emptyCommentIsReadAgainAtEachRendering() {
     ListBench bench;
+    QVERIFY(bench.valid());
     bench.table.SLAVE_ROM[0] = kSensor;
     QVERIFY(ProgramFolder::write(bench.folder.commentPath(kSensor), "\r\nzweite Zeile\r\n"));
 
@@ -135,6 +140,7 @@ void TestSlaveList::emptyCommentIsReadAgainAtEachRendering() {
 
 void TestSlaveList::commentReadOnceIsNotReadAgain() {
     ListBench bench;
+    QVERIFY(bench.valid());
     bench.table.SLAVE_ROM[0] = kSensor;
     QVERIFY(ProgramFolder::write(bench.folder.commentPath(kSensor), "Keller\r\n"));
     bench.render();
@@ -147,6 +153,7 @@ void TestSlaveList::commentReadOnceIsNotReadAgain() {
 
 void TestSlaveList::familyIsSetAtEachRendering() {
     ListBench bench;
+    QVERIFY(bench.valid());
     bench.table.SLAVE_ROM[0] = kSensor;
     bench.table.SLAVE_FAMILY[0] = QStringLiteral("stale");
     bench.table.SLAVE_FAMILY[1] = QStringLiteral("row not in use");
@@ -158,6 +165,7 @@ void TestSlaveList::familyIsSetAtEachRendering() {
 
 void TestSlaveList::textsThatNameNoFileAreListedWithoutFile() {
     ListBench bench;
+    QVERIFY(bench.valid());
     const QStringList unsafe{"../x", "/etc/passwd", kSensor.toLower(), kSensor.left(15)};
     for (int row = 0; row < unsafe.size(); ++row)
         bench.table.SLAVE_ROM[row] = unsafe[row];
@@ -175,6 +183,7 @@ void TestSlaveList::textsThatNameNoFileAreListedWithoutFile() {
 
 void TestSlaveList::savedCommentIsWrittenAndAllCommentsAreReadAgain() {
     ListBench bench;
+    QVERIFY(bench.valid());
     bench.table.SLAVE_ROM[0] = kSensor;
     bench.table.SLAVE_ROM[2] = kOther;
     QVERIFY(ProgramFolder::write(bench.folder.commentPath(kSensor), "Keller\r\n"));
@@ -210,6 +219,7 @@ void TestSlaveList::refusedCommentChangesNothing() {
     QFETCH(bool, slavesFolder);
 
     ListBench bench;
+    QVERIFY(bench.valid());
     bench.table.SLAVE_ROM[0] = kSensor;
     bench.table.SLAVE_ROM[2] = kOther;
     QVERIFY(ProgramFolder::write(bench.folder.commentPath(kSensor), "alt\r\n"));

@@ -7,16 +7,21 @@ using namespace quentaris;
 class TestSlaveTable : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void startsEmpty();
+    void rowIsInUseByItsRomTextAlone();
     void emptyingAColumnReachesRow1000AndNoOtherColumn();
     void firstFreeRow();
 };
 
-void TestSlaveTable::startsEmpty() {
-    const SlaveTable table;
-    QCOMPARE(table.SLAVE_COUNT, 0);
+void TestSlaveTable::rowIsInUseByItsRomTextAlone() {
+    SlaveTable table;
+    table.SLAVE_ROM[3] = QStringLiteral("9A06050403020128");
+    table.SLAVE_ROM[1000] = QStringLiteral("kein Hex-Text");
+    // The other columns do not count.
+    table.SLAVE_FAMILY[1] = QStringLiteral("DS18B20  <grün>");
+    table.SLAVE_SCRATCHPAD[2] = QStringLiteral("1C100CFF7F464B0550");
+    table.SLAVE_COMMENT[4] = QStringLiteral("Keller");
     for (int row = 0; row < SlaveTable::kRowCount; ++row)
-        QVERIFY(!table.inUse(row));
+        QCOMPARE(table.inUse(row), row == 3 || row == 1000);
 }
 
 void TestSlaveTable::emptyingAColumnReachesRow1000AndNoOtherColumn() {

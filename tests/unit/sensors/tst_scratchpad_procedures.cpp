@@ -110,7 +110,7 @@ void TestScratchpadProcedures::commandSequences_data() {
     QTest::addColumn<Procedure>("procedure");
     QTest::addColumn<BusState>("state");
     QTest::addColumn<QStringList>("frames");
-    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("result"); // empty for CONVERT_ONE, which gives nothing to compare
     QTest::addColumn<int>("elapsedMs");
     QTest::addColumn<QString>("message"); // empty: none
 

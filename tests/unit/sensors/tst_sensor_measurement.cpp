@@ -27,11 +27,12 @@ struct SensorBus : SimStation {
         bus().addRomOnly(sim::romCode(0x01, 0x000005746601));
     }
 
-    // The measurement of one sensor as the main view does it.
+    // The measurement of one sensor as the main view does it; the reading tells whether the
+    // conversion ran, and "not started" shows as no reading at all.
     QString measure(const sim::RomCode& rom) {
         const QString romId = sim::romIdText(rom);
         if (CONVERT_ONE(station, romId) != 1)
-            return QStringLiteral("conversion failed");
+            return QStringLiteral("not converted");
         return TEMPERATURE_TEXT(romId, READ_SCRATCHPAD(station, romId));
     }
 };

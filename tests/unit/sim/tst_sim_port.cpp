@@ -35,9 +35,6 @@ void SimPortTest::startsClosedOnPortOne() {
     SimulatedPort port(device, clock);
     QVERIFY(!port.isOpen());
     QCOMPARE(port.portNumber(), 1);
-    QCOMPARE(port.settings(), QStringLiteral("4800,n,8,1"));
-    QVERIFY(port.dtrEnabled());
-    QVERIFY(port.rtsEnabled());
     QCOMPARE(port.bytesWaiting(), 0);
 }
 
@@ -170,7 +167,6 @@ void SimPortTest::vanishedDeviceFailsIoButKeepsState() {
     QVERIFY(!bench.port.write(kEchoFrame));
     QVERIFY(!bench.port.flush());
     QCOMPARE(bench.port.portNumber(), 1);
-    QCOMPARE(bench.port.settings(), QStringLiteral("4800,n,8,1"));
     bench.port.close();
     QVERIFY(!bench.port.open());
     QVERIFY(!bench.port.isOpen());

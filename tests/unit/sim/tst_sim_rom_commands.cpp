@@ -120,6 +120,12 @@ void SimRomCommandsTest::searchOffersBitAndComplementAndDropsTheOtherWay() {
     const RomCode two = romCode(0x28, 2);
     bench.device.bus().addSensor(one, 20.0);
     bench.device.bus().addSensor(two, 20.0);
+    // Thresholds only `two` holds: its scratchpad read alone differs from `one`'s and from both.
+    bench.reset();
+    bench.matchRom(two);
+    bench.writeByte(0x4E);
+    for (const quint8 byte : {0x55, 0x2A, 0x7F})
+        bench.writeByte(byte);
     QCOMPARE(bench.reset(), 0);
     bench.writeByte(kSearchRom);
     for (int bit = 0; bit < 8; ++bit) {

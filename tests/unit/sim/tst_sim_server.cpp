@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <limits>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,11 +16,18 @@ using namespace quentaris::sim;
 
 namespace {
 
+// How long to wait for what must come: long enough for a loaded machine, and only spent when it
+// does not come. A wait for silence has its own short window.
+constexpr int kPatienceMs = 30000;
+
 // quentaris-sim as a child process, reached through its link with plain termios.
 class RunningSimulator {
 public:
     RunningSimulator() : link_(dir_.filePath(QStringLiteral("COM1"))) {}
+    // Starts nothing without its temporary folder, so that the test fails at its first wait.
     void start(const QStringList& options) {
+        if (!dir_.isValid())
+            return;
         process_.start(QStringLiteral(QUENTARIS_SIM_EXECUTABLE),
                        QStringList{QStringLiteral("--link"), link_} + options);
     }
@@ -35,10 +43,9 @@ public:
     QProcess& process() { return process_; }
     QString temporaryPath(const QString& name) const { return dir_.filePath(name); }
 
-    // The line it prints when it serves.
     // The next line the simulator printed, also one that came with an earlier read.
     QString readyLine() {
-        if (!process_.canReadLine() && !process_.waitForReadyRead(5000))
+        if (!process_.canReadLine() && !process_.waitForReadyRead(kPatienceMs))
             return {};
         return QString::fromLocal8Bit(process_.readLine()).trimmed();
     }
@@ -58,11 +65,22 @@ public:
         fd_ = -1;
     }
 
-    // Sends a frame and collects what comes back within `waitMs`, stopping after `expected` bytes.
-    QByteArray exchange(char command, quint8 parameter, int waitMs = 1000, int expected = 1) {
+    // Sends a frame and collects what comes back until `expected` bytes are in or `waitMs` ran
+    // out.
+    QByteArray exchange(char command, quint8 parameter, qsizetype expected = 1,
+                        int waitMs = kPatienceMs) {
         const char frame[] = {'*', command, static_cast<char>(parameter)};
         if (::write(fd_, frame, sizeof frame) != sizeof frame)
             return {};
+        return collect(expected, waitMs);
+    }
+    // Whatever arrives within `waitMs` without a frame sent: nothing, from a device that is done.
+    QByteArray arrivingWithin(int waitMs) {
+        return collect(std::numeric_limits<int>::max(), waitMs);
+    }
+
+private:
+    QByteArray collect(qsizetype expected, int waitMs) {
         QByteArray received;
         QElapsedTimer timer;
         timer.start();
@@ -78,7 +96,6 @@ public:
         return received;
     }
 
-private:
     QTemporaryDir dir_;
     QString link_;
     QProcess process_;
@@ -127,7 +144,7 @@ void SimServerTest::servesTheBusAndEndsCleanly() {
     QCOMPARE(rom, bytes({0x28, 0xDC, 0x66, 0x74, 0x05, 0x00, 0x00, 0xB9}));
 
     sim.process().terminate();
-    QVERIFY(sim.process().waitForFinished(5000));
+    QVERIFY(sim.process().waitForFinished(kPatienceMs));
     QCOMPARE(sim.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(sim.process().exitCode(), 0);
     QVERIFY(!QFileInfo(sim.link()).isSymLink());
@@ -188,7 +205,8 @@ void SimServerTest::faultSwitches() {
     sim.start({option});
     QVERIFY(!sim.readyLine().isEmpty());
     QVERIFY(sim.openLink());
-    QCOMPARE(sim.exchange(command, 0, 300, 3), expected);
+    QCOMPARE(sim.exchange(command, 0, expected.size()), expected);
+    QCOMPARE(sim.arrivingWithin(300), QByteArray());
 }
 
 void SimServerTest::lateAnswerMissesTheTimeout() {
@@ -196,30 +214,36 @@ void SimServerTest::lateAnswerMissesTheTimeout() {
     sim.start({QStringLiteral("--late")});
     QVERIFY(!sim.readyLine().isEmpty());
     QVERIFY(sim.openLink());
-    QCOMPARE(sim.exchange('V', 0, 1000), QByteArray());
-    QCOMPARE(sim.exchange('T', 0, 1000), QByteArray("V"));
+    // Nothing within the host's one-second time-out, then the answer after the next frame.
+    QCOMPARE(sim.exchange('V', 0, 1, 1000), QByteArray());
+    QCOMPARE(sim.exchange('T', 0), QByteArray("V"));
 }
 
 void SimServerTest::refusesUnreadableSlaves() {
     RunningSimulator sim;
     sim.start({QStringLiteral("--slaves"), QStringLiteral("28@warm")});
-    QVERIFY(sim.process().waitForFinished(5000));
+    QVERIFY(sim.process().waitForFinished(kPatienceMs));
     QCOMPARE(sim.process().exitCode(), 2);
     QVERIFY(!QFileInfo::exists(sim.link()));
 }
 
 void SimServerTest::vanishesAfterTransactionsAndComesBack() {
+    constexpr int kBackAfterMs = 2000;
     RunningSimulator sim;
     sim.start({QStringLiteral("--vanish-after"), QStringLiteral("2"),
-               QStringLiteral("--back-after-ms"), QStringLiteral("2000")});
+               QStringLiteral("--back-after-ms"), QString::number(kBackAfterMs)});
     QVERIFY(!sim.readyLine().isEmpty());
     QVERIFY(sim.openLink());
     QCOMPARE(sim.exchange('V', 0), QByteArray("V"));
     QCOMPARE(sim.exchange('T', 0), bytes({1}));
     // The third frame finds the device gone: no answer, and the link is removed.
-    QCOMPARE(sim.exchange('P', 0, 200), QByteArray());
+    QElapsedTimer sinceThirdFrame;
+    sinceThirdFrame.start();
+    QCOMPARE(sim.exchange('P', 0, 1, 200), QByteArray());
     QCOMPARE(sim.readyLine(), QStringLiteral("quentaris-sim: vanished"));
-    QVERIFY(!QFileInfo(sim.link()).isSymLink());
+    // A link seen now is the new one only when the device may already be back.
+    const bool linked = QFileInfo(sim.link()).isSymLink();
+    QVERIFY2(!linked || sinceThirdFrame.elapsed() >= kBackAfterMs, "the link outlived the device");
     sim.closeLink();
 
     const QString back = sim.readyLine();
@@ -235,7 +259,7 @@ void SimServerTest::vanishesAfterTransactionsAndComesBack() {
 void SimServerTest::refusesAVanishingThatIsNoNumber() {
     RunningSimulator sim;
     sim.start({QStringLiteral("--vanish-after"), QStringLiteral("soon")});
-    QVERIFY(sim.process().waitForFinished(5000));
+    QVERIFY(sim.process().waitForFinished(kPatienceMs));
     QCOMPARE(sim.process().exitCode(), 2);
     QVERIFY(!QFileInfo::exists(sim.link()));
 }
