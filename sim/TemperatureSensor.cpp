@@ -56,6 +56,10 @@ TemperatureSensor::TemperatureSensor(const RomCode& rom, double celsius)
     }
 }
 
+void TemperatureSensor::damageScratchpadCrc(std::optional<int> reads) {
+    damagedReads_ = reads;
+}
+
 void TemperatureSensor::setTemperature(double celsius) {
     celsius_ = celsius;
     holdRaw_ = false;
@@ -161,6 +165,11 @@ void TemperatureSensor::functionCommand(quint8 command) {
         return;
     case kReadScratchpad:
         sending_ = scratchpad();
+        if (!damagedReads_ || *damagedReads_ > 0) {
+            sending_[8] ^= kCheckByteDamage;
+            if (damagedReads_)
+                --*damagedReads_;
+        }
         function_ = Function::SendScratchpad;
         return;
     case kWriteScratchpad:

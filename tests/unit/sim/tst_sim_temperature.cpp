@@ -1,5 +1,6 @@
 #include "SimulatedBench.h"
 
+#include "sim/Crc8.h"
 #include "sim/TemperatureRegister.h"
 
 #include <QTest>
@@ -55,6 +56,8 @@ private Q_SLOTS:
     void readPowerSupplyTellsParasitePower();
     void rawScratchpadSurvivesConversion();
     void unknownFunctionCommandIsIgnored();
+    void damagedReadsFailTheCheckAndKeepTheOtherBytes_data();
+    void damagedReadsFailTheCheckAndKeepTheOtherBytes();
 };
 
 void SimTemperatureTest::sixteenthsRegisterMatchesDatasheet_data() {
@@ -231,6 +234,38 @@ void SimTemperatureTest::unknownFunctionCommandIsIgnored() {
     bench.writeByte(0x99);
     bench.writeByte(0xBE);
     QCOMPARE(bench.readBytes(2), QByteArray(2, '\xFF'));
+}
+
+void SimTemperatureTest::damagedReadsFailTheCheckAndKeepTheOtherBytes_data() {
+    QTest::addColumn<int>("family");
+    QTest::addColumn<std::optional<int>>("damagedReads");
+    QTest::addColumn<QList<bool>>("expected");
+    QTest::newRow("one damaged read: the retry passes")
+        << 0x28 << std::optional(1) << QList<bool>{true, false, false};
+    QTest::newRow("two damaged reads: the retry fails too")
+        << 0x22 << std::optional(2) << QList<bool>{true, true, false, false};
+    QTest::newRow("every read damaged")
+        << 0x10 << std::optional<int>() << QList<bool>{true, true, true, true, true};
+    QTest::newRow("no read damaged") << 0x28 << std::optional(0) << QList<bool>{false, false};
+}
+
+void SimTemperatureTest::damagedReadsFailTheCheckAndKeepTheOtherBytes() {
+    QFETCH(int, family);
+    QFETCH(std::optional<int>, damagedReads);
+    QFETCH(QList<bool>, expected);
+    SimulatedBench bench;
+    TemperatureSensor& sensor =
+        bench.device.bus().addSensor(romCode(static_cast<quint8>(family), 1), -10.125);
+    sensor.damageScratchpadCrc(damagedReads);
+    // Each read follows a conversion, which must take nothing off the count.
+    QList<bool> damaged;
+    for (qsizetype read = 0; read < expected.size(); ++read) {
+        const QByteArray pad = convertAndRead(bench);
+        QCOMPARE(pad.left(8), bytesOf(sensor.scratchpad()).left(8));
+        const auto* data = reinterpret_cast<const quint8*>(pad.constData());
+        damaged.append(crc8({data, 9}) != 0);
+    }
+    QCOMPARE(damaged, expected);
 }
 
 QTEST_GUILESS_MAIN(SimTemperatureTest)
