@@ -42,6 +42,10 @@ public:
     // and bytes 0..7 as they are, so that a master's CRC check and its retry have work.
     void damageScratchpadCrc(std::optional<int> reads);
 
+    // While on, the sensor reads as one that has not converted since power-on: its temperature
+    // bytes go back to the power-on 85 degC and CONVERT T changes nothing, alarm flag included.
+    void setStuckAtPowerOn(bool stuck);
+
     // TH, TL and (families 22h/28h) the config byte as stored by COPY SCRATCHPAD.
     std::array<quint8, 3> eeprom() const { return eeprom_; }
 
@@ -58,12 +62,14 @@ private:
     void functionCommand(quint8 command);
     void writtenByte(quint8 byte);
     void convert();
+    void loadPowerOnReading();
     void recallEeprom();
     int resolutionBits() const;
 
     double celsius_;
     bool parasite_ = false;
     bool holdRaw_ = false;
+    bool stuckAtPowerOn_ = false;
     // READ SCRATCHPADs still to damage; nullopt for every one.
     std::optional<int> damagedReads_ = 0;
     bool alarm_ = false;

@@ -58,6 +58,9 @@ private Q_SLOTS:
     void unknownFunctionCommandIsIgnored();
     void damagedReadsFailTheCheckAndKeepTheOtherBytes_data();
     void damagedReadsFailTheCheckAndKeepTheOtherBytes();
+    void stuckSensorReadsPowerOnAfterConvert_data();
+    void stuckSensorReadsPowerOnAfterConvert();
+    void releasedSensorConvertsAgain();
 };
 
 void SimTemperatureTest::sixteenthsRegisterMatchesDatasheet_data() {
@@ -266,6 +269,47 @@ void SimTemperatureTest::damagedReadsFailTheCheckAndKeepTheOtherBytes() {
         damaged.append(crc8({data, 9}) != 0);
     }
     QCOMPARE(damaged, expected);
+}
+
+void SimTemperatureTest::stuckSensorReadsPowerOnAfterConvert_data() {
+    QTest::addColumn<int>("family");
+    QTest::addColumn<bool>("convertedBefore");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray sixteenths = bytesOf({0x50, 0x05, 0x4B, 0x46, 0x7F, 0xFF, 0x0C, 0x10, 0x1C});
+    const QByteArray halfDegrees = bytesOf({0xAA, 0x00, 0x4B, 0x46, 0xFF, 0xFF, 0x0C, 0x10, 0x87});
+    QTest::newRow("DS18B20 never converted") << 0x28 << false << sixteenths;
+    QTest::newRow("DS18B20 that had converted goes back") << 0x28 << true << sixteenths;
+    QTest::newRow("DS1822 like the DS18B20") << 0x22 << true << sixteenths;
+    QTest::newRow("DS18S20 in half degrees") << 0x10 << true << halfDegrees;
+}
+
+void SimTemperatureTest::stuckSensorReadsPowerOnAfterConvert() {
+    QFETCH(int, family);
+    QFETCH(bool, convertedBefore);
+    QFETCH(QByteArray, expected);
+    SimulatedBench bench;
+    // -25.0625 degC gives other temperature bytes than the power-on ones in every family.
+    TemperatureSensor& sensor =
+        bench.device.bus().addSensor(romCode(static_cast<quint8>(family), 1), -25.0625);
+    if (convertedBefore)
+        QVERIFY(convertAndRead(bench) != expected);
+    sensor.setStuckAtPowerOn(true);
+    QCOMPARE(convertAndRead(bench), expected);
+    QCOMPARE(convertAndRead(bench), expected);
+}
+
+void SimTemperatureTest::releasedSensorConvertsAgain() {
+    SimulatedBench bench;
+    // 80 degC is above the factory TH of 75 degC, and so is the power-on 85 degC.
+    TemperatureSensor& sensor = bench.device.bus().addSensor(romCode(0x28, 1), 80.0);
+    sensor.setStuckAtPowerOn(true);
+    QCOMPARE(convertAndRead(bench).left(2), bytesOf({0x50, 0x05}));
+    // No conversion ran, so none set the alarm.
+    QVERIFY(!sensor.alarm());
+
+    sensor.setStuckAtPowerOn(false);
+    QCOMPARE(convertAndRead(bench).left(2), bytesOf({0x00, 0x05}));
+    QVERIFY(sensor.alarm());
 }
 
 QTEST_GUILESS_MAIN(SimTemperatureTest)
