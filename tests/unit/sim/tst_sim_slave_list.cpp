@@ -71,6 +71,7 @@ class SimSlaveListTest : public QObject {
 private Q_SLOTS:
     void readsSlaves();
     void demoBusHasEveryKindOfSlave();
+    void demoSlavesHaveTheIdsTheReadmeLists();
     void rejectsMistakesAndAddsNothing_data();
     void rejectsMistakesAndAddsNothing();
     void slaveFaultReachesTheNamedSlaveOnly_data();
@@ -108,6 +109,16 @@ void SimSlaveListTest::demoBusHasEveryKindOfSlave() {
     }
     QCOMPARE(families, (QList<int>{0x28, 0x28, 0x28, 0x10, 0x22, 0x01}));
     QVERIFY(negative);
+}
+
+void SimSlaveListTest::demoSlavesHaveTheIdsTheReadmeLists() {
+    OneWireBus bus;
+    QCOMPARE(addSlaves(bus, QLatin1String(kDemoSlaves)), QString());
+    QStringList ids;
+    for (int i = 0; i < bus.count(); ++i)
+        ids.append(romIdText(bus.slave(i).rom()));
+    QCOMPARE(ids, (QStringList{"2900000000000128", "7000000000000228", "4700000000000328",
+                               "2700000000000410", "7E00000000000522", "8F00000000000601"}));
 }
 
 void SimSlaveListTest::rejectsMistakesAndAddsNothing_data() {
