@@ -1,5 +1,7 @@
 #include "sim/Slave.h"
 
+#include "sim/Crc8.h"
+
 namespace quentaris::sim {
 
 namespace {
@@ -12,6 +14,13 @@ constexpr quint8 kAlarmSearch = 0xEC;
 constexpr int kRomBits = 64;
 
 } // namespace
+
+void Slave::setRomCrcDamaged(bool damaged) {
+    busRom_ = rom_;
+    // The right check byte of the serial number, whatever the code was given with.
+    if (damaged)
+        busRom_[7] = crc8(std::span(rom_).first(7)) ^ kCheckByteDamage;
+}
 
 void Slave::reset() {
     state_ = State::RomCommand;

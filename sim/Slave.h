@@ -11,12 +11,20 @@ namespace quentaris::sim {
 // This base answers ROM commands only; subclasses add function commands.
 class Slave {
 public:
-    explicit Slave(const RomCode& rom) : rom_(rom) {}
+    // A damaged check byte is the right one XOR this: never right, whatever the bytes.
+    static constexpr quint8 kCheckByteDamage = 0xFF;
+
+    explicit Slave(const RomCode& rom) : rom_(rom), busRom_(rom) {}
     virtual ~Slave() = default;
     Slave(const Slave&) = delete;
     Slave& operator=(const Slave&) = delete;
 
+    // The slave's own code, by which the model finds it.
     const RomCode& rom() const { return rom_; }
+    // The code it presents to every ROM command: its own, or with a wrong check byte while
+    // setRomCrcDamaged(true), so that a master's CRC check has something to catch.
+    const RomCode& busRom() const { return busRom_; }
+    void setRomCrcDamaged(bool damaged);
 
     // A reset pulse: back to waiting for a ROM command.
     void reset();
@@ -37,11 +45,12 @@ private:
     enum class State { WaitingForReset, RomCommand, ReadRom, MatchRom, Search, Function };
     enum class SearchStep { Bit, Complement, Direction };
 
-    bool romBit(int index) const { return ((rom_[index / 8] >> (index % 8)) & 1) != 0; }
+    bool romBit(int index) const { return ((busRom_[index / 8] >> (index % 8)) & 1) != 0; }
     void romCommand(quint8 command);
     void enterFunction();
 
     RomCode rom_;
+    RomCode busRom_;
     // A fresh slave sees nothing until the master's first reset.
     State state_ = State::WaitingForReset;
     int bitIndex_ = 0;

@@ -53,7 +53,64 @@ std::optional<SlaveItem> parseItem(const QString& text, int position) {
     return SlaveItem{*rom, celsius};
 }
 
+// What an id names: the slave, or why there is none.
+template <typename T> struct Named {
+    T* slave = nullptr;
+    QString problem;
+};
+
+Named<Slave> slaveNamed(OneWireBus& bus, const QString& id) {
+    const std::optional<RomCode> rom = romCodeFromIdText(id);
+    if (!rom)
+        return {nullptr, QStringLiteral("\"%1\" is no ROM id (16 hex digits)").arg(id)};
+    Slave* slave = bus.find(*rom);
+    if (!slave)
+        return {nullptr, QStringLiteral("no slave on the bus has the ROM id %1").arg(id)};
+    return {slave, {}};
+}
+
+Named<TemperatureSensor> sensorNamed(OneWireBus& bus, const QString& id) {
+    const Named<Slave> named = slaveNamed(bus, id);
+    if (!named.slave)
+        return {nullptr, named.problem};
+    auto* sensor = dynamic_cast<TemperatureSensor*>(named.slave);
+    if (!sensor)
+        return {nullptr, QStringLiteral("the slave %1 is no temperature sensor").arg(id)};
+    return {sensor, {}};
+}
+
 } // namespace
+
+QString damageRomCrc(OneWireBus& bus, const QString& id) {
+    const Named<Slave> named = slaveNamed(bus, id);
+    if (named.slave)
+        named.slave->setRomCrcDamaged(true);
+    return named.problem;
+}
+
+QString damageScratchpadCrc(OneWireBus& bus, const QString& item) {
+    const QStringList parts = item.split(QLatin1Char(':'));
+    if (parts.size() > 2)
+        return QStringLiteral("cannot read \"%1\" as ID[:N]").arg(item);
+    std::optional<int> reads;
+    if (parts.size() == 2) {
+        bool ok = false;
+        reads = parts[1].toInt(&ok);
+        if (!ok || *reads < 1)
+            return QStringLiteral("\"%1\": N must be a whole number of 1 or more").arg(item);
+    }
+    const Named<TemperatureSensor> named = sensorNamed(bus, parts[0]);
+    if (named.slave)
+        named.slave->damageScratchpadCrc(reads);
+    return named.problem;
+}
+
+QString stickAtPowerOn(OneWireBus& bus, const QString& id) {
+    const Named<TemperatureSensor> named = sensorNamed(bus, id);
+    if (named.slave)
+        named.slave->setStuckAtPowerOn(true);
+    return named.problem;
+}
 
 QString addSlaves(OneWireBus& bus, const QString& list) {
     std::vector<SlaveItem> items;

@@ -16,6 +16,17 @@ class OneWireBus;
 // Adds the slaves to `bus`; on a mistake adds nothing and returns the reason.
 QString addSlaves(OneWireBus& bus, const QString& list);
 
+// Faults of single slaves for the command line of quentaris-sim. Each takes a slave of `bus`
+// by its ROM id text (16 hex digits, any case, as in the list above, CRC first, family last);
+// on a mistake it changes nothing and returns the reason.
+// The slave presents its code with a wrong check byte (Slave::setRomCrcDamaged).
+QString damageRomCrc(OneWireBus& bus, const QString& id);
+// `item` is ID[:N]: the next N scratchpad reads of that sensor, or every one without :N, come
+// with a wrong check byte (TemperatureSensor::damageScratchpadCrc).
+QString damageScratchpadCrc(OneWireBus& bus, const QString& item);
+// The sensor stays at its power-on scratchpad (TemperatureSensor::setStuckAtPowerOn).
+QString stickAtPowerOn(OneWireBus& bus, const QString& id);
+
 // The bus the simulator serves when no slaves are given.
 inline constexpr char kDemoSlaves[] = "28@21.5,28@-10.125,28@25.0625,10@25,22@0.5,01";
 

@@ -19,6 +19,7 @@ constexpr int kTemperatureMsb = 1;
 constexpr int kAlarmHigh = 2;
 constexpr int kAlarmLow = 3;
 constexpr int kConfig = 4;
+constexpr int kReserved = 5;
 constexpr int kCountRemain = 6;
 constexpr int kCountPerC = 7;
 
@@ -31,6 +32,7 @@ constexpr quint8 kResolutionBits = 0x60;
 constexpr quint8 kConfigFixedOnes = 0x1F;
 
 constexpr double kPowerOnCelsius = 85.0;
+constexpr quint8 kPowerOnCountRemain = 0x0C;
 
 } // namespace
 
@@ -42,18 +44,30 @@ TemperatureSensor::TemperatureSensor(const RomCode& rom, double celsius)
     : Slave(rom), celsius_(celsius) {
     const bool halfDegrees = family() == kFamilyDS18S20;
     eeprom_ = {kFactoryAlarmHigh, kFactoryAlarmLow, halfDegrees ? quint8(0xFF) : kFactoryConfig};
-    pad_ = {0, 0, 0, 0, 0, 0xFF, 0x0C, 0x10};
     recallEeprom();
-    if (halfDegrees) {
-        const HalfDegreeReading reading = halfDegreeReading(kPowerOnCelsius);
-        pad_[kTemperatureLsb] = static_cast<quint8>(reading.temperatureRegister);
-        pad_[kTemperatureMsb] = static_cast<quint8>(reading.temperatureRegister >> 8);
-        pad_[kCountRemain] = reading.countRemain;
-    } else {
-        const quint16 value = sixteenthsRegister(kPowerOnCelsius, 12);
-        pad_[kTemperatureLsb] = static_cast<quint8>(value);
-        pad_[kTemperatureMsb] = static_cast<quint8>(value >> 8);
-    }
+    loadPowerOnReading();
+}
+
+void TemperatureSensor::loadPowerOnReading() {
+    // Bytes 5..7 are reserved on the DS1822/DS18B20 and read as the DS18S20's after power-on.
+    pad_[kReserved] = 0xFF;
+    pad_[kCountRemain] = kPowerOnCountRemain;
+    pad_[kCountPerC] = kCountPerDegree;
+    const quint16 value = family() == kFamilyDS18S20
+                              ? halfDegreeReading(kPowerOnCelsius).temperatureRegister
+                              : sixteenthsRegister(kPowerOnCelsius, 12);
+    pad_[kTemperatureLsb] = static_cast<quint8>(value);
+    pad_[kTemperatureMsb] = static_cast<quint8>(value >> 8);
+}
+
+void TemperatureSensor::setStuckAtPowerOn(bool stuck) {
+    stuckAtPowerOn_ = stuck;
+    if (stuck)
+        loadPowerOnReading();
+}
+
+void TemperatureSensor::damageScratchpadCrc(std::optional<int> reads) {
+    damagedReads_ = reads;
 }
 
 void TemperatureSensor::setTemperature(double celsius) {
@@ -78,6 +92,8 @@ int TemperatureSensor::resolutionBits() const {
 }
 
 void TemperatureSensor::convert() {
+    if (stuckAtPowerOn_)
+        return;
     if (!holdRaw_) {
         quint16 value = 0;
         if (family() == kFamilyDS18S20) {
@@ -161,6 +177,11 @@ void TemperatureSensor::functionCommand(quint8 command) {
         return;
     case kReadScratchpad:
         sending_ = scratchpad();
+        if (!damagedReads_ || *damagedReads_ > 0) {
+            sending_[8] ^= kCheckByteDamage;
+            if (damagedReads_)
+                --*damagedReads_;
+        }
         function_ = Function::SendScratchpad;
         return;
     case kWriteScratchpad:

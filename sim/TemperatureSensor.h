@@ -3,6 +3,7 @@
 #include "sim/Slave.h"
 
 #include <array>
+#include <optional>
 
 namespace quentaris::sim {
 
@@ -34,8 +35,17 @@ public:
     // them through conversions until setTemperature(); byte 8 is their CRC.
     void setRawScratchpad(const std::array<quint8, 8>& bytes);
 
-    // Bytes 0..8 as READ SCRATCHPAD sends them.
+    // Bytes 0..8 as READ SCRATCHPAD sends them when undamaged.
     Scratchpad scratchpad() const;
+
+    // The next `reads` READ SCRATCHPADs (every one when nullopt, none when 0) send byte 8 wrong
+    // and bytes 0..7 as they are, so that a master's CRC check and its retry have work.
+    void damageScratchpadCrc(std::optional<int> reads);
+
+    // While on, the sensor reads as one that has not converted since power-on: its temperature
+    // bytes go back to the power-on 85 degC and CONVERT T changes nothing, alarm flag included.
+    void setStuckAtPowerOn(bool stuck);
+
     // TH, TL and (families 22h/28h) the config byte as stored by COPY SCRATCHPAD.
     std::array<quint8, 3> eeprom() const { return eeprom_; }
 
@@ -52,12 +62,16 @@ private:
     void functionCommand(quint8 command);
     void writtenByte(quint8 byte);
     void convert();
+    void loadPowerOnReading();
     void recallEeprom();
     int resolutionBits() const;
 
     double celsius_;
     bool parasite_ = false;
     bool holdRaw_ = false;
+    bool stuckAtPowerOn_ = false;
+    // READ SCRATCHPADs still to damage; nullopt for every one.
+    std::optional<int> damagedReads_ = 0;
     bool alarm_ = false;
     std::array<quint8, 8> pad_{};
     std::array<quint8, 3> eeprom_{};

@@ -68,8 +68,24 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption drift(
         QStringLiteral("drift"),
         QStringLiteral("Let the temperatures wander slowly around their values (for demos)."));
+    const QCommandLineOption damageRom(
+        QStringLiteral("damage-rom"),
+        QStringLiteral("The slave with this ROM id (16 hex digits, CRC first, as in --slaves) "
+                       "presents its code with a wrong check byte and answers MATCH ROM to that "
+                       "damaged code. Repeatable."),
+        QStringLiteral("id"));
+    const QCommandLineOption damageScratchpad(
+        QStringLiteral("damage-scratchpad"),
+        QStringLiteral("The next N scratchpad reads of this sensor, every one without :N, come "
+                       "with a wrong check byte. Repeatable."),
+        QStringLiteral("id[:N]"));
+    const QCommandLineOption powerOn(
+        QStringLiteral("power-on"),
+        QStringLiteral("This sensor never converts: its scratchpad stays at the power-on 85 "
+                       "degC. Repeatable."),
+        QStringLiteral("id"));
     parser.addOptions({link, slaves, pace, silent, shorted, noPresence, late, extraByte, drift,
-                       vanishAfter, backAfter});
+                       vanishAfter, backAfter, damageRom, damageScratchpad, powerOn});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -96,6 +112,21 @@ int main(int argc, char* argv[]) {
     if (const QString problem = addSlaves(device.bus(), slaveList); !problem.isEmpty()) {
         err << "quentaris-sim: " << problem << Qt::endl;
         return 2;
+    }
+    const struct {
+        const QCommandLineOption& option;
+        QString (*apply)(OneWireBus&, const QString&);
+    } slaveFaults[] = {{damageRom, damageRomCrc},
+                       {damageScratchpad, damageScratchpadCrc},
+                       {powerOn, stickAtPowerOn}};
+    for (const auto& [option, apply] : slaveFaults) {
+        for (const QString& value : parser.values(option)) {
+            if (const QString problem = apply(device.bus(), value); !problem.isEmpty()) {
+                err << "quentaris-sim: --" << option.names().constFirst() << ": " << problem
+                    << Qt::endl;
+                return 2;
+            }
+        }
     }
     device.setFault(DeviceFault::Silent, parser.isSet(silent));
     device.setFault(DeviceFault::Shorted, parser.isSet(shorted));

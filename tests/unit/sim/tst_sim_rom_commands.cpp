@@ -66,6 +66,9 @@ private Q_SLOTS:
     void matchRomSelectsExactlyOneSensor();
     void matchRomOfAnAbsentCodeSelectsNobody();
     void unknownRomCommandSilencesSlavesUntilReset();
+    void damagedCodeFailsTheCheckInEveryRomCommand_data();
+    void damagedCodeFailsTheCheckInEveryRomCommand();
+    void damagedSlaveAnswersMatchRomOfTheDamagedCodeOnly();
 };
 
 void SimRomCommandsTest::presenceNeedsAtLeastOneSlave() {
@@ -232,6 +235,72 @@ void SimRomCommandsTest::unknownRomCommandSilencesSlavesUntilReset() {
     bench.reset();
     bench.writeByte(kReadRom);
     QCOMPARE(bench.readBytes(8), bytesOf(code));
+}
+
+void SimRomCommandsTest::damagedCodeFailsTheCheckInEveryRomCommand_data() {
+    QTest::addColumn<RomCode>("own");
+    QTest::addColumn<quint8>("command");
+    const RomCode sensor = romCode(0x28, 0x0000057466DC);
+    QTest::newRow("READ ROM") << sensor << kReadRom;
+    QTest::newRow("SEARCH ROM") << sensor << kSearchRom;
+    QTest::newRow("ALARM SEARCH") << sensor << kAlarmSearch;
+    QTest::newRow("SEARCH ROM of a ROM-only slave") << romCode(0x01, 0x3355) << kSearchRom;
+    RomCode givenWrong = sensor;
+    givenWrong[7] ^= Slave::kCheckByteDamage;
+    QTest::newRow("a code given with this wrong byte stays wrong") << givenWrong << kReadRom;
+}
+
+void SimRomCommandsTest::damagedCodeFailsTheCheckInEveryRomCommand() {
+    QFETCH(RomCode, own);
+    QFETCH(quint8, command);
+    SimulatedBench bench;
+    OneWireBus& bus = bench.device.bus();
+    Slave& slave = isTemperatureFamily(own[0]) ? bus.addSensor(own, 80.0) : bus.addRomOnly(own);
+    slave.setRomCrcDamaged(true);
+    // 80 degC is above the factory TH of 75 degC: the conversion puts the sensor in alarm.
+    bench.reset();
+    bench.writeByte(kSkipRom);
+    bench.writeByte(0x44);
+
+    RomCode seen{};
+    if (command == kReadRom) {
+        bench.reset();
+        bench.writeByte(kReadRom);
+        const QByteArray bytes = bench.readBytes(8);
+        std::copy(bytes.begin(), bytes.end(), seen.begin());
+    } else {
+        const QList<RomCode> found = searchAll(bench, command);
+        QCOMPARE(found.size(), 1);
+        seen = found[0];
+    }
+    QCOMPARE(seen, slave.busRom());
+    QCOMPARE(bytesOf(seen).left(7), bytesOf(own).left(7));
+    QVERIFY(crc8(seen) != 0);
+}
+
+void SimRomCommandsTest::damagedSlaveAnswersMatchRomOfTheDamagedCodeOnly() {
+    SimulatedBench bench;
+    const RomCode own = romCode(0x28, 2);
+    TemperatureSensor& sensor = bench.device.bus().addSensor(own, 21.5);
+    bench.device.bus().addSensor(romCode(0x28, 1), 22.5);
+    const auto readAfterMatch = [&](const RomCode& code) {
+        bench.reset();
+        bench.matchRom(code);
+        bench.writeByte(0xBE);
+        return bench.readBytes(9);
+    };
+    const QByteArray pad = bytesOf(sensor.scratchpad());
+
+    sensor.setRomCrcDamaged(true);
+    const RomCode damaged = sensor.busRom();
+    QVERIFY(damaged != own);
+    QCOMPARE(readAfterMatch(own), QByteArray(9, '\xFF'));
+    QCOMPARE(readAfterMatch(damaged), pad);
+
+    sensor.setRomCrcDamaged(false);
+    QCOMPARE(sensor.busRom(), own);
+    QCOMPARE(readAfterMatch(damaged), QByteArray(9, '\xFF'));
+    QCOMPARE(readAfterMatch(own), pad);
 }
 
 QTEST_GUILESS_MAIN(SimRomCommandsTest)

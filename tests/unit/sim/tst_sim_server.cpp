@@ -1,4 +1,5 @@
 #include "sim/RomCode.h"
+#include "sim/Slave.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -124,6 +125,9 @@ private Q_SLOTS:
     void refusesUnreadableSlaves();
     void vanishesAfterTransactionsAndComesBack();
     void refusesAVanishingThatIsNoNumber();
+    void slaveFaultOptionsReachTheWire();
+    void refusesASlaveFaultThatNamesNoSlave_data();
+    void refusesASlaveFaultThatNamesNoSlave();
 };
 
 void SimServerTest::servesTheBusAndEndsCleanly() {
@@ -261,6 +265,70 @@ void SimServerTest::refusesAVanishingThatIsNoNumber() {
     sim.start({QStringLiteral("--vanish-after"), QStringLiteral("soon")});
     QVERIFY(sim.process().waitForFinished(kPatienceMs));
     QCOMPARE(sim.process().exitCode(), 2);
+    QVERIFY(!QFileInfo::exists(sim.link()));
+}
+
+void SimServerTest::slaveFaultOptionsReachTheWire() {
+    const RomCode b20 = romCode(0x28, 0x0000057466DC);
+    const RomCode s20 = romCode(0x10, 0x00000802A85CA7);
+    RunningSimulator sim;
+    sim.start({QStringLiteral("--slaves"), romIdText(b20) + QStringLiteral(",10:000802A85CA7@25"),
+               QStringLiteral("--damage-rom"), romIdText(b20), QStringLiteral("--power-on"),
+               romIdText(b20), QStringLiteral("--power-on"), romIdText(s20),
+               QStringLiteral("--damage-scratchpad"), romIdText(s20) + QStringLiteral(":1")});
+    QVERIFY(!sim.readyLine().isEmpty());
+    QVERIFY(sim.openLink());
+    const auto writeBytes = [&](const QByteArray& bytes) {
+        for (const char byte : bytes)
+            QCOMPARE(sim.exchange('W', static_cast<quint8>(byte)), QByteArray(1, byte));
+    };
+    const auto readScratchpad = [&](const RomCode& code) {
+        sim.exchange('P', 0);
+        writeBytes(bytes({0x55}) + QByteArray(reinterpret_cast<const char*>(code.data()), 8));
+        writeBytes(bytes({0xBE}));
+        QByteArray pad;
+        for (int i = 0; i < 9; ++i)
+            pad += sim.exchange('R', 0);
+        return pad;
+    };
+    QCOMPARE(sim.exchange('P', 0), bytes({0}));
+    writeBytes(bytes({0xCC, 0x44}));
+
+    RomCode damaged = b20;
+    damaged[7] ^= Slave::kCheckByteDamage;
+    QCOMPARE(readScratchpad(b20), QByteArray(9, '\xFF'));
+    QCOMPARE(readScratchpad(damaged),
+             bytes({0x50, 0x05, 0x4B, 0x46, 0x7F, 0xFF, 0x0C, 0x10, 0x1C}));
+    // One damaged read, then the power-on bytes with their right check byte.
+    const QByteArray powerOn = bytes({0xAA, 0x00, 0x4B, 0x46, 0xFF, 0xFF, 0x0C, 0x10, 0x87});
+    const QByteArray first = readScratchpad(s20);
+    QCOMPARE(first.left(8), powerOn.left(8));
+    QVERIFY(first[8] != powerOn[8]);
+    QCOMPARE(readScratchpad(s20), powerOn);
+}
+
+void SimServerTest::refusesASlaveFaultThatNamesNoSlave_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("item");
+    const QString absent = romIdText(romCode(0x28, 9));
+    QTest::newRow("damaged ROM") << QStringLiteral("--damage-rom") << absent;
+    QTest::newRow("damaged scratchpad")
+        << QStringLiteral("--damage-scratchpad") << absent + QStringLiteral(":2");
+    QTest::newRow("power-on") << QStringLiteral("--power-on") << absent;
+}
+
+void SimServerTest::refusesASlaveFaultThatNamesNoSlave() {
+    QFETCH(QString, option);
+    QFETCH(QString, item);
+    RunningSimulator sim;
+    // The demo bus, whose first slave is 28 with serial 1.
+    sim.start({option, romIdText(romCode(0x28, 1)), option, item});
+    QVERIFY(sim.process().waitForFinished(5000));
+    QCOMPARE(sim.process().exitCode(), 2);
+    const QString error = QString::fromLocal8Bit(sim.process().readAllStandardError());
+    QVERIFY2(error.startsWith(QStringLiteral("quentaris-sim: ") + option + QStringLiteral(": ")),
+             qPrintable(error));
+    QVERIFY2(error.contains(romIdText(romCode(0x28, 9))), qPrintable(error));
     QVERIFY(!QFileInfo::exists(sim.link()));
 }
 

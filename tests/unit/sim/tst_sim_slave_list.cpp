@@ -1,17 +1,85 @@
+#include "SimulatedBench.h"
+
+#include "sim/Crc8.h"
 #include "sim/OneWireBus.h"
 #include "sim/SlaveList.h"
 
 #include <QTest>
 
 using namespace quentaris::sim;
+using quentaris::testing::bytesOf;
+using quentaris::testing::SimulatedBench;
+
+namespace {
+
+using SlaveFault = QString (*)(OneWireBus&, const QString&);
+
+SlaveFault faultOf(const QString& option) {
+    static const QHash<QString, SlaveFault> kFaults = {
+        {QStringLiteral("damage-rom"), damageRomCrc},
+        {QStringLiteral("damage-scratchpad"), damageScratchpadCrc},
+        {QStringLiteral("power-on"), stickAtPowerOn},
+    };
+    return kFaults.value(option);
+}
+
+// The ROM id text of the demo bus's slave at `index`, as a user copies it from the README.
+QString demoId(int index) {
+    OneWireBus bus;
+    addSlaves(bus, QLatin1String(kDemoSlaves));
+    return romIdText(bus.slave(index).rom());
+}
+
+// One scratchpad read of the slave with this code over the bus.
+QByteArray readScratchpad(SimulatedBench& bench, const RomCode& code) {
+    bench.reset();
+    bench.matchRom(code);
+    bench.writeByte(0xBE);
+    return bench.readBytes(9);
+}
+
+// What each slave shows a master after one conversion of all: "ROM" for a code that fails its
+// check, "pad" for a scratchpad that fails its check, "power-on" for the power-on reading.
+QStringList faultsSeen(SimulatedBench& bench) {
+    OneWireBus& bus = bench.device.bus();
+    bench.reset();
+    bench.writeByte(0xCC);
+    bench.writeByte(0x44);
+    QStringList seen;
+    for (int i = 0; i < bus.count(); ++i) {
+        const Slave& slave = bus.slave(i);
+        QStringList faults;
+        if (crc8(slave.busRom()) != 0)
+            faults.append(QStringLiteral("ROM"));
+        if (bus.sensor(slave.rom())) {
+            const QByteArray pad = readScratchpad(bench, slave.busRom());
+            const auto* data = reinterpret_cast<const quint8*>(pad.constData());
+            if (crc8({data, 9}) != 0)
+                faults.append(QStringLiteral("pad"));
+            if (pad.left(2) == bytesOf({0x50, 0x05}) || pad.left(2) == bytesOf({0xAA, 0x00}))
+                faults.append(QStringLiteral("power-on"));
+        }
+        seen.append(faults.join(QLatin1Char('+')));
+    }
+    return seen;
+}
+
+} // namespace
 
 class SimSlaveListTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void readsSlaves();
     void demoBusHasEveryKindOfSlave();
+    void demoSlavesHaveTheIdsTheReadmeLists();
     void rejectsMistakesAndAddsNothing_data();
     void rejectsMistakesAndAddsNothing();
+    void slaveFaultReachesTheNamedSlaveOnly_data();
+    void slaveFaultReachesTheNamedSlaveOnly();
+    void scratchpadDamageCountsTheReadsGiven_data();
+    void scratchpadDamageCountsTheReadsGiven();
+    void slaveFaultMistakesAreRefusedAndChangeNothing_data();
+    void slaveFaultMistakesAreRefusedAndChangeNothing();
 };
 
 void SimSlaveListTest::readsSlaves() {
@@ -43,6 +111,16 @@ void SimSlaveListTest::demoBusHasEveryKindOfSlave() {
     QVERIFY(negative);
 }
 
+void SimSlaveListTest::demoSlavesHaveTheIdsTheReadmeLists() {
+    OneWireBus bus;
+    QCOMPARE(addSlaves(bus, QLatin1String(kDemoSlaves)), QString());
+    QStringList ids;
+    for (int i = 0; i < bus.count(); ++i)
+        ids.append(romIdText(bus.slave(i).rom()));
+    QCOMPARE(ids, (QStringList{"2900000000000128", "7000000000000228", "4700000000000328",
+                               "2700000000000410", "7E00000000000522", "8F00000000000601"}));
+}
+
 void SimSlaveListTest::rejectsMistakesAndAddsNothing_data() {
     QTest::addColumn<QString>("list");
     QTest::newRow("empty") << QString();
@@ -61,6 +139,97 @@ void SimSlaveListTest::rejectsMistakesAndAddsNothing() {
     OneWireBus bus;
     QVERIFY(!addSlaves(bus, list).isEmpty());
     QCOMPARE(bus.count(), 0);
+}
+
+void SimSlaveListTest::slaveFaultReachesTheNamedSlaveOnly_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("damaged ROM code of the ROM-only slave")
+        << QStringLiteral("damage-rom") << demoId(5) << 5 << QStringLiteral("ROM");
+    QTest::newRow("damaged ROM code of a sensor, id in lower case")
+        << QStringLiteral("damage-rom") << demoId(0).toLower() << 0 << QStringLiteral("ROM");
+    QTest::newRow("damaged scratchpad of the DS1822")
+        << QStringLiteral("damage-scratchpad") << demoId(4) << 4 << QStringLiteral("pad");
+    QTest::newRow("power-on DS18B20")
+        << QStringLiteral("power-on") << demoId(1) << 1 << QStringLiteral("power-on");
+    QTest::newRow("power-on DS18S20")
+        << QStringLiteral("power-on") << demoId(3) << 3 << QStringLiteral("power-on");
+}
+
+void SimSlaveListTest::slaveFaultReachesTheNamedSlaveOnly() {
+    QFETCH(QString, option);
+    QFETCH(QString, item);
+    QFETCH(int, index);
+    QFETCH(QString, expected);
+    SimulatedBench bench;
+    QCOMPARE(addSlaves(bench.device.bus(), QLatin1String(kDemoSlaves)), QString());
+    QCOMPARE(faultOf(option)(bench.device.bus(), item), QString());
+    QStringList expectedSeen(bench.device.bus().count());
+    expectedSeen[index] = expected;
+    QCOMPARE(faultsSeen(bench), expectedSeen);
+}
+
+void SimSlaveListTest::scratchpadDamageCountsTheReadsGiven_data() {
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QList<bool>>("expected");
+    QTest::newRow(":1 damages one read") << QStringLiteral(":1") << QList<bool>{true, false, false};
+    QTest::newRow(":2 damages two reads")
+        << QStringLiteral(":2") << QList<bool>{true, true, false, false};
+    QTest::newRow("no count damages every read")
+        << QString() << QList<bool>{true, true, true, true};
+}
+
+void SimSlaveListTest::scratchpadDamageCountsTheReadsGiven() {
+    QFETCH(QString, suffix);
+    QFETCH(QList<bool>, expected);
+    SimulatedBench bench;
+    const RomCode sensor = romCode(0x28, 0x0000057466DC);
+    bench.device.bus().addSensor(sensor, 25.0625);
+    QCOMPARE(damageScratchpadCrc(bench.device.bus(), romIdText(sensor) + suffix), QString());
+    QList<bool> damaged;
+    for (qsizetype read = 0; read < expected.size(); ++read) {
+        const QByteArray pad = readScratchpad(bench, sensor);
+        const auto* data = reinterpret_cast<const quint8*>(pad.constData());
+        damaged.append(crc8({data, 9}) != 0);
+    }
+    QCOMPARE(damaged, expected);
+}
+
+void SimSlaveListTest::slaveFaultMistakesAreRefusedAndChangeNothing_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("item");
+    const QString absent = romIdText(romCode(0x28, 9));
+    QTest::newRow("ROM: no slave has the id") << QStringLiteral("damage-rom") << absent;
+    QTest::newRow("ROM: the family alone") << QStringLiteral("damage-rom") << QStringLiteral("28");
+    QTest::newRow("ROM: the code in bus order")
+        << QStringLiteral("damage-rom") << QString::fromLatin1(bytesOf(romCode(0x28, 1)).toHex());
+    QTest::newRow("scratchpad: no slave has the id")
+        << QStringLiteral("damage-scratchpad") << absent + QStringLiteral(":1");
+    QTest::newRow("scratchpad: a ROM-only slave has none")
+        << QStringLiteral("damage-scratchpad") << demoId(5);
+    QTest::newRow("scratchpad: zero reads")
+        << QStringLiteral("damage-scratchpad") << demoId(0) + QStringLiteral(":0");
+    QTest::newRow("scratchpad: negative reads")
+        << QStringLiteral("damage-scratchpad") << demoId(0) + QStringLiteral(":-1");
+    QTest::newRow("scratchpad: reads not a number")
+        << QStringLiteral("damage-scratchpad") << demoId(0) + QStringLiteral(":once");
+    QTest::newRow("scratchpad: two counts")
+        << QStringLiteral("damage-scratchpad") << demoId(0) + QStringLiteral(":1:2");
+    QTest::newRow("power-on: a ROM-only slave") << QStringLiteral("power-on") << demoId(5);
+    QTest::newRow("power-on: no slave has the id") << QStringLiteral("power-on") << absent;
+}
+
+void SimSlaveListTest::slaveFaultMistakesAreRefusedAndChangeNothing() {
+    QFETCH(QString, option);
+    QFETCH(QString, item);
+    SimulatedBench bench;
+    QCOMPARE(addSlaves(bench.device.bus(), QLatin1String(kDemoSlaves)), QString());
+    const QString problem = faultOf(option)(bench.device.bus(), item);
+    // The message names what was wrong.
+    QVERIFY2(problem.contains(item.section(QLatin1Char(':'), 0, 0)), qPrintable(problem));
+    QCOMPARE(faultsSeen(bench), QStringList(bench.device.bus().count()));
 }
 
 QTEST_GUILESS_MAIN(SimSlaveListTest)

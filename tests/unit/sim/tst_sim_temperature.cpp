@@ -1,5 +1,6 @@
 #include "SimulatedBench.h"
 
+#include "sim/Crc8.h"
 #include "sim/TemperatureRegister.h"
 
 #include <QTest>
@@ -55,6 +56,11 @@ private Q_SLOTS:
     void readPowerSupplyTellsParasitePower();
     void rawScratchpadSurvivesConversion();
     void unknownFunctionCommandIsIgnored();
+    void damagedReadsFailTheCheckAndKeepTheOtherBytes_data();
+    void damagedReadsFailTheCheckAndKeepTheOtherBytes();
+    void stuckSensorReadsPowerOnAfterConvert_data();
+    void stuckSensorReadsPowerOnAfterConvert();
+    void releasedSensorConvertsAgain();
 };
 
 void SimTemperatureTest::sixteenthsRegisterMatchesDatasheet_data() {
@@ -231,6 +237,79 @@ void SimTemperatureTest::unknownFunctionCommandIsIgnored() {
     bench.writeByte(0x99);
     bench.writeByte(0xBE);
     QCOMPARE(bench.readBytes(2), QByteArray(2, '\xFF'));
+}
+
+void SimTemperatureTest::damagedReadsFailTheCheckAndKeepTheOtherBytes_data() {
+    QTest::addColumn<int>("family");
+    QTest::addColumn<std::optional<int>>("damagedReads");
+    QTest::addColumn<QList<bool>>("expected");
+    QTest::newRow("one damaged read: the retry passes")
+        << 0x28 << std::optional(1) << QList<bool>{true, false, false};
+    QTest::newRow("two damaged reads: the retry fails too")
+        << 0x22 << std::optional(2) << QList<bool>{true, true, false, false};
+    QTest::newRow("every read damaged")
+        << 0x10 << std::optional<int>() << QList<bool>{true, true, true, true, true};
+    QTest::newRow("no read damaged") << 0x28 << std::optional(0) << QList<bool>{false, false};
+}
+
+void SimTemperatureTest::damagedReadsFailTheCheckAndKeepTheOtherBytes() {
+    QFETCH(int, family);
+    QFETCH(std::optional<int>, damagedReads);
+    QFETCH(QList<bool>, expected);
+    SimulatedBench bench;
+    TemperatureSensor& sensor =
+        bench.device.bus().addSensor(romCode(static_cast<quint8>(family), 1), -10.125);
+    sensor.damageScratchpadCrc(damagedReads);
+    // Each read follows a conversion, which must take nothing off the count.
+    QList<bool> damaged;
+    for (qsizetype read = 0; read < expected.size(); ++read) {
+        const QByteArray pad = convertAndRead(bench);
+        QCOMPARE(pad.left(8), bytesOf(sensor.scratchpad()).left(8));
+        const auto* data = reinterpret_cast<const quint8*>(pad.constData());
+        damaged.append(crc8({data, 9}) != 0);
+    }
+    QCOMPARE(damaged, expected);
+}
+
+void SimTemperatureTest::stuckSensorReadsPowerOnAfterConvert_data() {
+    QTest::addColumn<int>("family");
+    QTest::addColumn<bool>("convertedBefore");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray sixteenths = bytesOf({0x50, 0x05, 0x4B, 0x46, 0x7F, 0xFF, 0x0C, 0x10, 0x1C});
+    const QByteArray halfDegrees = bytesOf({0xAA, 0x00, 0x4B, 0x46, 0xFF, 0xFF, 0x0C, 0x10, 0x87});
+    QTest::newRow("DS18B20 never converted") << 0x28 << false << sixteenths;
+    QTest::newRow("DS18B20 that had converted goes back") << 0x28 << true << sixteenths;
+    QTest::newRow("DS1822 like the DS18B20") << 0x22 << true << sixteenths;
+    QTest::newRow("DS18S20 in half degrees") << 0x10 << true << halfDegrees;
+}
+
+void SimTemperatureTest::stuckSensorReadsPowerOnAfterConvert() {
+    QFETCH(int, family);
+    QFETCH(bool, convertedBefore);
+    QFETCH(QByteArray, expected);
+    SimulatedBench bench;
+    // -25.0625 degC gives other temperature bytes than the power-on ones in every family.
+    TemperatureSensor& sensor =
+        bench.device.bus().addSensor(romCode(static_cast<quint8>(family), 1), -25.0625);
+    if (convertedBefore)
+        QVERIFY(convertAndRead(bench) != expected);
+    sensor.setStuckAtPowerOn(true);
+    QCOMPARE(convertAndRead(bench), expected);
+    QCOMPARE(convertAndRead(bench), expected);
+}
+
+void SimTemperatureTest::releasedSensorConvertsAgain() {
+    SimulatedBench bench;
+    // 80 degC is above the factory TH of 75 degC, and so is the power-on 85 degC.
+    TemperatureSensor& sensor = bench.device.bus().addSensor(romCode(0x28, 1), 80.0);
+    sensor.setStuckAtPowerOn(true);
+    QCOMPARE(convertAndRead(bench).left(2), bytesOf({0x50, 0x05}));
+    // No conversion ran, so none set the alarm.
+    QVERIFY(!sensor.alarm());
+
+    sensor.setStuckAtPowerOn(false);
+    QCOMPARE(convertAndRead(bench).left(2), bytesOf({0x00, 0x05}));
+    QVERIFY(sensor.alarm());
 }
 
 QTEST_GUILESS_MAIN(SimTemperatureTest)
