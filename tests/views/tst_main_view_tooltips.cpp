@@ -2,8 +2,11 @@
 #include "views/Form_HAND.h"
 
 #include <QAbstractButton>
+#include <QHelpEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
+#include <QToolTip>
 
 using namespace quentaris;
 using namespace quentaris::testing;
@@ -79,6 +82,8 @@ class TestMainViewTooltips : public QObject {
 private Q_SLOTS:
     void everyButtonAndEntrySaysWhatItDoes_data();
     void everyButtonAndEntrySaysWhatItDoes();
+    void menuBarShowsItsEntriesTooltips_data();
+    void menuBarShowsItsEntriesTooltips();
     void keyTooltips_data();
     void keyTooltips();
     void consoleButtonsNameWhatTheySend_data();
@@ -134,6 +139,36 @@ void TestMainViewTooltips::everyButtonAndEntrySaysWhatItDoes() {
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(", "))));
     QCOMPARE(buttonsSeen, buttons);
     QCOMPARE(entriesSeen, entries);
+}
+
+void TestMainViewTooltips::menuBarShowsItsEntriesTooltips_data() {
+    QTest::addColumn<View>("view");
+    QTest::newRow("main view") << View::Main;
+    QTest::newRow("search view") << View::Search;
+    QTest::newRow("console") << View::Console;
+}
+
+void TestMainViewTooltips::menuBarShowsItsEntriesTooltips() {
+    QFETCH(View, view);
+    ViewsBench bench;
+    QWidget& window = bench.view(view);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* bar = window.findChild<QMenuBar*>();
+    QVERIFY(bar);
+
+    // Neighbouring entries have different tooltips: one left over from the entry before cannot
+    // pass for the next one's.
+    QStringList shown;
+    QStringList set;
+    for (QAction* entry : bar->actions()) {
+        const QPoint at = bar->actionGeometry(entry).center();
+        QHelpEvent hover(QEvent::ToolTip, at, bar->mapToGlobal(at));
+        QCoreApplication::sendEvent(bar, &hover);
+        shown.append(QToolTip::isVisible() ? QToolTip::text() : QString());
+        set.append(entry->menu() ? entry->menu()->toolTip() : entry->toolTip());
+    }
+    QCOMPARE(shown, set);
 }
 
 void TestMainViewTooltips::keyTooltips_data() {
