@@ -2,7 +2,11 @@
 
 #include <QAbstractButton>
 #include <QFontDatabase>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
+#include <QToolTip>
 #include <QWidget>
 
 namespace quentaris {
@@ -11,6 +15,31 @@ namespace {
 
 // Room the design leaves between the lowest or rightmost control and the window's edge.
 constexpr int kMargin = 4;
+
+class MenuBarToolTips final : public QObject {
+public:
+    explicit MenuBarToolTips(QMenuBar* bar) : QObject(bar), bar_(bar) {
+        bar->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != bar_ || event->type() != QEvent::ToolTip)
+            return false;
+        const auto* help = static_cast<QHelpEvent*>(event);
+        QAction* entry = bar_->actionAt(help->pos());
+        const QString tip = !entry          ? QString()
+                            : entry->menu() ? entry->menu()->toolTip()
+                                            : entry->toolTip();
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, bar_, bar_->actionGeometry(entry));
+        return true;
+    }
+
+private:
+    QMenuBar* bar_;
+};
 
 } // namespace
 
@@ -49,6 +78,10 @@ void centreOnScreen(QWidget* window) {
     QRect frame = window->frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     window->move(frame.topLeft());
+}
+
+void showMenuBarToolTips(QMenuBar* bar) {
+    new MenuBarToolTips(bar);
 }
 
 } // namespace quentaris

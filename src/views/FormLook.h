@@ -2,6 +2,7 @@
 
 #include <QFont>
 
+class QMenuBar;
 class QWidget;
 
 namespace quentaris {
@@ -17,5 +18,9 @@ void fitControlsToCaptions(QWidget* client);
 
 // Moves a top-level window to the centre of its screen.
 void centreOnScreen(QWidget* window);
+
+// Lets `bar` show the tooltip of the entry under the mouse; for a menu title that is its menu's
+// tooltip. QMenuBar itself shows none.
+void showMenuBarToolTips(QMenuBar* bar);
 
 } // namespace quentaris

@@ -50,6 +50,7 @@ Form_HAND::Form_HAND(Station& station)
     : ui_(std::make_unique<Ui::Form_HAND>()), station_(station), console_(station),
       Timer_ANZEIGE(new QTimer(this)) {
     ui_->setupUi(this);
+    showMenuBarToolTips(ui_->menubar);
     setBackground(ui_->Text_ROM_READ, kYellow);
     setBackground(ui_->Text_SCRATCHPAD_READ, kYellow);
     QPalette listPalette = ui_->List1->palette();

@@ -34,6 +34,7 @@ Form_HAUPT::Form_HAUPT(Station& station, QString programFolder)
       search_(std::make_unique<Form_SEARCH>(station, *this)),
       portMenu_(new PortMenu(station.link, station.gate, station.messages, this)) {
     ui_->setupUi(this);
+    showMenuBarToolTips(ui_->menubar);
     ui_->List1->setFont(fixedPitchFont(10.8, false));
     ui_->Command_SEARCH->setFont(captionFont(7.8, true));
     ui_->Command_SAVE->setFont(captionFont(7.8, true));

@@ -49,6 +49,7 @@ Form_SEARCH::Form_SEARCH(Station& station, SlaveListRenderer& mainList)
     : ui_(std::make_unique<Ui::Form_SEARCH>()), station_(station), mainList_(mainList),
       display_(std::make_unique<Display>(*this)) {
     ui_->setupUi(this);
+    showMenuBarToolTips(ui_->menubar);
     ui_->Text_ROM_ID_STRING->setFont(captionFont(7.8, true));
     ui_->List1->setFont(fixedPitchFont(10.8, true));
     // The form's design size is its client area; the menu bar comes on top.
