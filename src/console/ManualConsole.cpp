@@ -5,7 +5,9 @@
 #include "registry/Station.h"
 #include "registry/Windows1252.h"
 #include "rom/RomCommands.h"
+#include "rom/RomIdText.h"
 #include "sensors/Scratchpad.h"
+#include "sensors/ScratchpadCheck.h"
 
 #include <QLocale>
 
@@ -36,6 +38,11 @@ TestButton testButton(ConsoleTest test) {
 }
 
 const ConsoleResult kFailed{kNoAnswerText, ResultColour::Red};
+
+ConsoleResult checkResult(bool passes) {
+    return passes ? ConsoleResult{QStringLiteral("CRC ok"), ResultColour::Green}
+                  : ConsoleResult{QStringLiteral("CRC ?"), ResultColour::Red};
+}
 
 constexpr int kDottedLengths = 64;
 
@@ -74,6 +81,14 @@ QString ManualConsole::readRomId() {
 
 QString ManualConsole::readScratchpad() {
     return READ_SCRATCHPAD_ANY(station_);
+}
+
+ConsoleResult ManualConsole::romIdCheck(const QString& romId) {
+    return checkResult(romIdPassesCheck(romId));
+}
+
+ConsoleResult ManualConsole::scratchpadCheck(const QString& scratchpad) {
+    return checkResult(scratchpadPassesCheck(scratchpad));
 }
 
 bool ManualConsole::readOneBit(BitTexts& texts) {

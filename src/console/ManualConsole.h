@@ -85,10 +85,15 @@ public:
     // The answer is not looked at.
     void send(const ConsoleCommandButton& button);
 
-    // READ ROM of the single slave: its ROM id text, or all zeros when the bus is not ready.
+    // READ ROM of the single slave: its ROM id text (stored only when it passes its check), or
+    // all zeros when the bus is not ready.
     QString readRomId();
     // READ SCRATCHPAD of the single slave: the scratchpad text, or all zeros.
     QString readScratchpad();
+    // Whether what the two reads gave passes its check: green "CRC ok", or red "CRC ?" (also for
+    // all zeros, which no slave sends).
+    static ConsoleResult romIdCheck(const QString& romId);
+    static ConsoleResult scratchpadCheck(const QString& scratchpad);
 
     // One read slot: its bit as the bit read text, put in front of the log. False when the
     // transaction got no answer: the bit read text is then "?" and the log stays as it was.

@@ -30,7 +30,7 @@ SlaveMark slaveMark(const QString& romId, const SlaveHealth& health) {
 QString slaveMarkText(SlaveMark mark) {
     switch (mark) {
     case SlaveMark::Checked:
-        return QStringLiteral("geprüft: ROM-ID und Scratchpad mit richtigem CRC");
+        return QStringLiteral("geprüft: ROM-ID richtig, letzte Messung ohne Befund");
     case SlaveMark::IdDamaged:
         return QStringLiteral("ROM-ID beschädigt: CRC falsch");
     case SlaveMark::ScratchpadDamaged:

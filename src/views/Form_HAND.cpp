@@ -8,6 +8,7 @@
 #include "views/FormLook.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QTimer>
 
 namespace quentaris {
@@ -39,9 +40,21 @@ void showAnswered(QWidget* box, bool answered) {
         setBackground(box, kRed);
 }
 
+QColor colourOf(const ConsoleResult& result) {
+    return result.colour == ResultColour::Green ? kGreen : kRed;
+}
+
 void showResult(QLineEdit* box, const ConsoleResult& result) {
     box->setText(result.text);
-    setBackground(box, result.colour == ResultColour::Green ? kGreen : kRed);
+    setBackground(box, colourOf(result));
+}
+
+// The check indicators are labels: their background is the window colour.
+void showCheck(QLabel* label, const ConsoleResult& result) {
+    label->setText(result.text);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, colourOf(result));
+    label->setPalette(palette);
 }
 
 } // namespace
@@ -143,6 +156,10 @@ void Form_HAND::Command_ROM_READ_Click() {
         ui_->Text_ROM_READ->clear();
         setBackground(ui_->Text_ROM_READ, kGreen);
         ui_->Text_ROM_READ->setText(console_.readRomId());
+        // An id that fails its check was stored nowhere: its bytes show in red.
+        const ConsoleResult check = ManualConsole::romIdCheck(ui_->Text_ROM_READ->text());
+        setBackground(ui_->Text_ROM_READ, colourOf(check));
+        showCheck(ui_->Label_ROM_CRC, check);
     });
 }
 
@@ -151,6 +168,8 @@ void Form_HAND::Command_SCRATCHPAD_READ_Click() {
         ui_->Text_SCRATCHPAD_READ->clear();
         setBackground(ui_->Text_SCRATCHPAD_READ, kGreen);
         ui_->Text_SCRATCHPAD_READ->setText(console_.readScratchpad());
+        showCheck(ui_->Label_SCRATCHPAD_CRC,
+                  ManualConsole::scratchpadCheck(ui_->Text_SCRATCHPAD_READ->text()));
     });
 }
 

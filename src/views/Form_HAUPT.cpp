@@ -14,6 +14,7 @@
 #include "views/Form_HAND.h"
 #include "views/Form_SEARCH.h"
 #include "views/PortMenuBinding.h"
+#include "views/SlaveMarkLook.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -102,6 +103,7 @@ void Form_HAUPT::Command_REFRESH_Click() {
             QListWidgetItem* item = list->item(position);
             if (item->text() != lines[position].text)
                 item->setText(lines[position].text);
+            showSlaveMark(*item, lines[position].mark, lines[position].description);
         }
         return;
     }
@@ -110,6 +112,7 @@ void Form_HAUPT::Command_REFRESH_Click() {
     for (const ListLine& line : lines) {
         auto* item = new QListWidgetItem(line.text);
         item->setData(kRowRole, line.row);
+        showSlaveMark(*item, line.mark, line.description);
         list->addItem(item);
     }
     list->setUpdatesEnabled(true);

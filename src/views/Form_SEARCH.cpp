@@ -6,6 +6,7 @@
 #include "views/BusControls.h"
 #include "views/EndProgram.h"
 #include "views/FormLook.h"
+#include "views/SlaveMarkLook.h"
 
 #include <QCloseEvent>
 
@@ -35,8 +36,13 @@ public:
             view_.ui_->List1->clear();
     }
     void addFound(const QString& romId) override {
-        if (view_.loaded_)
-            view_.ui_->List1->addItem(romId);
+        if (!view_.loaded_)
+            return;
+        // A code whose check byte is wrong is listed as found, with its mark.
+        auto* item = new QListWidgetItem(romId);
+        const SlaveMark mark = slaveMark(romId, SlaveHealth());
+        showSlaveMark(*item, mark, slaveMarkText(mark));
+        view_.ui_->List1->addItem(item);
     }
     bool closeWhenDone() const override { return view_.ui_->Check_SCHLIESSEN->isChecked(); }
     void unload() override { view_.unload(); }

@@ -6,6 +6,7 @@
 #include "views/Form_HAND.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -20,12 +21,14 @@ namespace {
 
 // What the simulated side does with the console's frames.
 enum class Bus {
-    Sensor,      // the interface with one DS18B20 on its bus
-    Empty,       // the interface, no slave
-    Silent,      // no interface on the port
-    Shorted,     // the line is held low
-    Answers,     // each frame answered by the next of the given bytes
-    PortMissing, // the port cannot be opened
+    Sensor,            // the interface with one DS18B20 on its bus
+    Empty,             // the interface, no slave
+    Silent,            // no interface on the port
+    Shorted,           // the line is held low
+    Answers,           // each frame answered by the next of the given bytes
+    PortMissing,       // the port cannot be opened
+    DamagedRom,        // the DS18B20 shows its code with a wrong check byte
+    DamagedScratchpad, // every scratchpad of the DS18B20 comes with a wrong check byte
 };
 
 const QColor kGreen(0, 255, 0);
@@ -62,6 +65,12 @@ struct ConsoleBench {
             break;
         case Bus::PortMissing:
             sim.port.setOpenablePorts(QSet<int>{});
+            break;
+        case Bus::DamagedRom:
+            sim.bus().addSensor(kSensorRom, 21.0).setRomCrcDamaged(true);
+            break;
+        case Bus::DamagedScratchpad:
+            sim.bus().addSensor(kSensorRom, 21.0).damageScratchpadCrc(std::nullopt);
             break;
         }
         form->show();
@@ -238,23 +247,35 @@ void TestFormHand::romAndScratchpadRead_data() {
     QTest::addColumn<QString>("text"); // empty: the text the slave table got
     QTest::addColumn<QString>("letters");
     QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QString>("check"); // beside the box
 
-    QTest::newRow("ROM read") << "ROM read (33h) 8 Bytes"
-                              << "Text_ROM_READ" << Bus::Sensor << sim::romIdText(kSensorRom)
-                              << "VTPWRRRRRRRR" << QStringList{};
-    QTest::newRow("ROM read, no slave") << "ROM read (33h) 8 Bytes"
-                                        << "Text_ROM_READ" << Bus::Empty << "0000000000000000"
-                                        << "VTP" << QStringList{"SLAVE antwortet nicht !"};
+    const QString rom = QStringLiteral("ROM read (33h) 8 Bytes");
+    const QString scratchpad = QStringLiteral("SCRATCHPAD read (BEh) 9 Bytes");
+    const QString nineReads = QStringLiteral("RRRRRRRRR");
+    QTest::newRow("ROM read") << rom << "Text_ROM_READ" << Bus::Sensor << sim::romIdText(kSensorRom)
+                              << "VTPWRRRRRRRR" << QStringList{} << kGreen << "CRC ok";
+    // Shown as read, in red, and stored nowhere.
+    sim::RomCode damaged = kSensorRom;
+    damaged[7] ^= 0xFF;
+    QTest::newRow("ROM read, check byte wrong")
+        << rom << "Text_ROM_READ" << Bus::DamagedRom << sim::romIdText(damaged) << "VTPWRRRRRRRR"
+        << QStringList{} << kRed << "CRC ?";
+    QTest::newRow("ROM read, no slave")
+        << rom << "Text_ROM_READ" << Bus::Empty << "0000000000000000"
+        << "VTP" << QStringList{"SLAVE antwortet nicht !"} << kRed << "CRC ?";
     // The scratchpad as read, the byte read last first: without a conversion the power-on
     // 85 degrees (0550h) end it, and its check byte 1Ch leads.
     QTest::newRow("SCRATCHPAD read")
-        << "SCRATCHPAD read (BEh) 9 Bytes"
-        << "Text_SCRATCHPAD_READ" << Bus::Sensor << "1C100CFF7F464B0550"
-        << "VTPWWRRRRRRRRR" << QStringList{};
+        << scratchpad << "Text_SCRATCHPAD_READ" << Bus::Sensor << "1C100CFF7F464B0550"
+        << "VTPWW" + nineReads << QStringList{} << kGreen << "CRC ok";
+    // Read once more, the same way, then shown as read.
+    QTest::newRow("SCRATCHPAD read, check byte wrong twice")
+        << scratchpad << "Text_SCRATCHPAD_READ" << Bus::DamagedScratchpad << "E3100CFF7F464B0550"
+        << "VTPWW" + nineReads + "VTPWW" + nineReads << QStringList{} << kGreen << "CRC ?";
     QTest::newRow("SCRATCHPAD read, port missing")
-        << "SCRATCHPAD read (BEh) 9 Bytes"
-        << "Text_SCRATCHPAD_READ" << Bus::PortMissing << "000000000000000000"
-        << "" << QStringList{"COM PORT kann nicht geöffnet werden"};
+        << scratchpad << "Text_SCRATCHPAD_READ" << Bus::PortMissing << "000000000000000000"
+        << "" << QStringList{"COM PORT kann nicht geöffnet werden"} << kGreen << "CRC ?";
 }
 
 void TestFormHand::romAndScratchpadRead() {
@@ -264,6 +285,8 @@ void TestFormHand::romAndScratchpadRead() {
     QFETCH(QString, text);
     QFETCH(QString, letters);
     QFETCH(QStringList, messages);
+    QFETCH(QColor, colour);
+    QFETCH(QString, check);
 
     ConsoleBench bench(bus);
     QLineEdit* readBox = bench.control(box);
@@ -283,7 +306,13 @@ void TestFormHand::romAndScratchpadRead() {
     const bool romRead = box == QLatin1String("Text_ROM_READ") && bus == Bus::Sensor;
     QCOMPARE(bench.sim.table().SLAVE_ROM[0], romRead ? text : QString());
     QCOMPARE(bench.sim.table().SLAVE_SCRATCHPAD[0], QString());
-    QCOMPARE(background(readBox), kGreen);
+    QCOMPARE(background(readBox), colour);
+    auto* checkLabel = bench.control<QLabel>(box == QLatin1String("Text_ROM_READ")
+                                                 ? QStringLiteral("Label_ROM_CRC")
+                                                 : QStringLiteral("Label_SCRATCHPAD_CRC"));
+    QCOMPARE(checkLabel->text(), check);
+    QCOMPARE(checkLabel->palette().color(QPalette::Window),
+             check == QLatin1String("CRC ok") ? kGreen : kRed);
     QCOMPARE(QString::fromLatin1(bench.sim.device.commandLetters()), letters);
     QCOMPARE(bench.sim.messages.texts, messages);
     for (const QString& seen : std::as_const(seenWhileReading))
@@ -293,6 +322,7 @@ void TestFormHand::romAndScratchpadRead() {
 void TestFormHand::failedRomReadKeepsTheListToSave() {
     ConsoleBench bench(Bus::Sensor);
     ProgramFolder folder;
+    QVERIFY(folder.valid());
     SlaveTable& table = bench.sim.table();
     const QStringList slaves{sim::romIdText(kSensorRom), sim::romIdText(sim::romCode(0x10, 7)),
                              sim::romIdText(sim::romCode(0x01, 8))};
