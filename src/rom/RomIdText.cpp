@@ -21,11 +21,12 @@ std::optional<RomBytes> romCodeOf(const QString& romId) {
         return std::nullopt;
     RomBytes code{};
     for (int byte = 0; byte < 8; ++byte) {
-        // Byte 0, the family code, stands last.
-        const std::optional<quint8> value = HEX_TO_BYTE(romId.mid(14 - 2 * byte, 2));
-        if (!value)
+        // Byte 0, the family code, stands last. Read in place: every rendering checks every id.
+        const std::optional<int> high = hexDigitValue(romId[14 - 2 * byte]);
+        const std::optional<int> low = hexDigitValue(romId[15 - 2 * byte]);
+        if (!high || !low)
             return std::nullopt;
-        code[byte] = *value;
+        code[byte] = quint8(*high << 4 | *low);
     }
     return code;
 }
