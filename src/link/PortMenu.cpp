@@ -53,6 +53,9 @@ void PortMenu::MENUE_COMPORT_SUCHE_Click() {
     gate_.run([&] {
         // Let the view grey the menu before the loops, which run without events.
         QCoreApplication::processEvents();
+        // Asked to end meanwhile: no port is switched, as in the interface search.
+        if (link_.ending())
+            return;
         SerialPort& port = link_.port();
         Entries found = entries_;
         for (Entry& entry : found)

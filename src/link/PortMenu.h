@@ -43,7 +43,8 @@ public:
     void MENUE_COM_Click(int index);
     // Enables the entries of the ports 1-15 that open and disables the others, then leaves the
     // first port that opens open and marked (port 16 open, nothing marked, when it is the only
-    // one; closed on number 16 when none opens). Sends nothing, shows nothing.
+    // one; closed on number 16 when none opens). Sends nothing, shows nothing; switches no port
+    // once the program is ending.
     void MENUE_COMPORT_SUCHE_Click();
     // Asks ports 1-16 in turn for the echo; the first that answers stays open and is told as
     // "COM n". A port that opens but stays silent costs the one-second time-out. Marks and

@@ -57,8 +57,8 @@ private Q_SLOTS:
     void portSearchOverPseudoTerminals();
     void interfaceSearch_data();
     void interfaceSearch();
-    void endingStopsTheInterfaceSearchBeforeTheNextPort_data();
-    void endingStopsTheInterfaceSearchBeforeTheNextPort();
+    void endingStopsTheSearchesBeforeTheNextPort_data();
+    void endingStopsTheSearchesBeforeTheNextPort();
     void choosePort_data();
     void choosePort();
     void openAndClose_data();
@@ -206,18 +206,23 @@ void TestPortMenu::interfaceSearch() {
     QVERIFY(bench.menu.menuEnabled());
 }
 
-void TestPortMenu::endingStopsTheInterfaceSearchBeforeTheNextPort_data() {
+void TestPortMenu::endingStopsTheSearchesBeforeTheNextPort_data() {
+    QTest::addColumn<bool>("interfaceSearch"); // else the port search, which sends nothing
     QTest::addColumn<int>("endAtPort"); // whose echo wait the end comes in; 0: before any port
     QTest::addColumn<QByteArray>("letters");
     QTest::addColumn<bool>("open");
     QTest::addColumn<int>("number");
 
-    QTest::newRow("ended before the first port: none opened") << 0 << QByteArray() << false << 1;
-    QTest::newRow("ended while port 2 waits for its echo: port 3 never opened")
-        << 2 << QByteArray("VV") << true << 2;
+    QTest::newRow("interface search ended before the first port: none opened")
+        << true << 0 << QByteArray() << false << 1;
+    QTest::newRow("interface search ended while port 2 waits for its echo: port 3 never opened")
+        << true << 2 << QByteArray("VV") << true << 2;
+    QTest::newRow("port search ended before the first port: none opened")
+        << false << 0 << QByteArray() << false << 1;
 }
 
-void TestPortMenu::endingStopsTheInterfaceSearchBeforeTheNextPort() {
+void TestPortMenu::endingStopsTheSearchesBeforeTheNextPort() {
+    QFETCH(bool, interfaceSearch);
     QFETCH(int, endAtPort);
     QFETCH(QByteArray, letters);
     QFETCH(bool, open);
@@ -237,9 +242,14 @@ void TestPortMenu::endingStopsTheInterfaceSearchBeforeTheNextPort() {
             endFromAHandler();
     };
 
-    bench.menu.MENUE_SUCHE_INTERFACE_Click();
+    const PortMenu::Entries before = bench.menu.entries();
+    if (interfaceSearch)
+        bench.menu.MENUE_SUCHE_INTERFACE_Click();
+    else
+        bench.menu.MENUE_COMPORT_SUCHE_Click();
 
     QVERIFY(bench.sim.link().ending());
+    QVERIFY(bench.menu.entries() == before);
     QCOMPARE(bench.sim.device.commandLetters(), letters);
     // A further port would have been numbered, and the port closed, before it was opened.
     QCOMPARE(bench.sim.port.portNumber(), number);
