@@ -43,10 +43,9 @@ QString slaveMarkText(SlaveMark mark) {
     Q_UNREACHABLE();
 }
 
-QString slaveHealthDescription(const QString& romId, const SlaveHealth& health) {
-    return slaveMarkText(slaveMark(romId, health)) +
-           QStringLiteral("\nFehlgeschlagene Messungen seit dem Start: %1")
-               .arg(health.failedReadings);
+QString slaveHealthDescription(SlaveMark mark, const SlaveHealth& health) {
+    return slaveMarkText(mark) + QStringLiteral("\nFehlgeschlagene Messungen seit dem Start: %1")
+                                     .arg(health.failedReadings);
 }
 
 } // namespace quentaris

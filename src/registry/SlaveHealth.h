@@ -28,8 +28,8 @@ enum class SlaveMark { Checked, IdDamaged, ScratchpadDamaged, PowerOnValue, NoAn
 SlaveMark slaveMark(const QString& romId, const SlaveHealth& health);
 
 // The words of a mark, and the description a line shows as its tooltip and to assistive tools:
-// the mark's words and the failed readings since start-up.
+// the words of its mark and the slave's failed readings since start-up.
 QString slaveMarkText(SlaveMark mark);
-QString slaveHealthDescription(const QString& romId, const SlaveHealth& health);
+QString slaveHealthDescription(SlaveMark mark, const SlaveHealth& health);
 
 } // namespace quentaris

@@ -38,8 +38,9 @@ QList<ListLine> renderSlaveList(SlaveTable& table, const CommentFiles& comments)
         const QString& romId = table.SLAVE_ROM[row];
         table.SLAVE_FAMILY[row] = FAMILY_TEXT(romId);
         const SlaveHealth health = table.health.value(romId);
-        lines.append(ListLine{row, listLineText(table, row), slaveMark(romId, health),
-                              slaveHealthDescription(romId, health)});
+        const SlaveMark mark = slaveMark(romId, health);
+        lines.append(
+            ListLine{row, listLineText(table, row), mark, slaveHealthDescription(mark, health)});
     }
     return lines;
 }

@@ -1,6 +1,5 @@
 #include "sensors/ScratchpadCheck.h"
 
-#include "hex/HexText.h"
 #include "rom/Crc8.h"
 #include "sensors/ScratchpadText.h"
 #include "sensors/SensorFamily.h"
@@ -15,17 +14,27 @@ namespace {
 constexpr int kScratchpadBytes = 9;
 using ScratchpadBytes = std::array<quint8, kScratchpadBytes>;
 
-// The bytes in reading order: byte 0 stands last in the text, byte 8 (the check byte) first.
+// The nine bytes in reading order, when the text holds exactly nine.
 std::optional<ScratchpadBytes> scratchpadBytes(const QString& scratchpad) {
     if (scratchpad.size() != 2 * kScratchpadBytes)
         return std::nullopt;
     ScratchpadBytes bytes{};
     for (int index = 0; index < kScratchpadBytes; ++index) {
-        const std::optional<quint8> byte = HEX_TO_BYTE(scratchpad.mid(16 - 2 * index, 2));
+        const std::optional<quint8> byte = scratchpadByte(scratchpad, index);
         if (!byte)
             return std::nullopt;
         bytes[index] = *byte;
     }
+    return bytes;
+}
+
+// The bytes of a scratchpad that passes its check; nullopt for one that does not.
+std::optional<ScratchpadBytes> checkedBytes(const QString& scratchpad) {
+    if (scratchpad == kUnreadScratchpad || scratchpad == kUndrivenScratchpad)
+        return std::nullopt;
+    const std::optional<ScratchpadBytes> bytes = scratchpadBytes(scratchpad);
+    if (!bytes || crc8(*bytes) != 0)
+        return std::nullopt;
     return bytes;
 }
 
@@ -41,10 +50,7 @@ bool isPowerOnValue(RegisterUnit unit, const ScratchpadBytes& bytes) {
 } // namespace
 
 bool scratchpadPassesCheck(const QString& scratchpad) {
-    if (scratchpad == kUnreadScratchpad || scratchpad == kUndrivenScratchpad)
-        return false;
-    const std::optional<ScratchpadBytes> bytes = scratchpadBytes(scratchpad);
-    return bytes && crc8(*bytes) == 0;
+    return checkedBytes(scratchpad).has_value();
 }
 
 std::optional<ReadingOutcome> readingOutcome(const QString& romId, const QString& scratchpad) {
@@ -52,10 +58,11 @@ std::optional<ReadingOutcome> readingOutcome(const QString& romId, const QString
         return std::nullopt;
     if (scratchpad == kUnreadScratchpad || scratchpad == kUndrivenScratchpad)
         return ReadingOutcome::NoAnswer;
-    if (!scratchpadPassesCheck(scratchpad))
+    const std::optional<ScratchpadBytes> bytes = checkedBytes(scratchpad);
+    if (!bytes)
         return ReadingOutcome::Damaged;
     const std::optional<RegisterUnit> unit = sensorRegisterUnit(romId);
-    if (unit && isPowerOnValue(*unit, *scratchpadBytes(scratchpad)))
+    if (unit && isPowerOnValue(*unit, *bytes))
         return ReadingOutcome::PowerOn;
     return ReadingOutcome::Checked;
 }

@@ -21,14 +21,6 @@ struct Degrees {
     qint64 denominator; // > 0
 };
 
-// Byte `index` of the scratchpad text: characters 17-18 hold byte 0, characters 1-2 byte 8.
-std::optional<quint8> scratchpadByte(const QString& scratchpad, int index) {
-    const QString piece = scratchpad.mid(16 - 2 * index, 2);
-    if (piece.size() != 2)
-        return std::nullopt;
-    return HEX_TO_BYTE(piece);
-}
-
 // The temperature register (byte 1 high, byte 0 low) as the signed number the sensor means.
 std::optional<qint16> temperatureRegister(const QString& scratchpad) {
     const std::optional<double> value = HEX4_TO_NUMBER(scratchpad.mid(14, 4));

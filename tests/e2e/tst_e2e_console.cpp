@@ -17,6 +17,19 @@
 using namespace quentaris;
 using namespace quentaris::testing;
 
+namespace {
+
+// Clicks the console's button of that name as a user would; false when there is none.
+bool clickButton(Form_HAND* console, const QString& name) {
+    auto* button = console->findChild<QPushButton*>(name);
+    if (!button)
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+} // namespace
+
 class TestEndToEndConsole : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -53,11 +66,7 @@ void TestEndToEndConsole::findTheInterfaceAndDriveTheBusByHand() {
 
     QPointer<Form_HAND> console;
     showManualConsole(console, station);
-    const auto click = [&](const QString& name) {
-        auto* button = console->findChild<QPushButton*>(name);
-        QVERIFY2(button, qPrintable(name));
-        QTest::mouseClick(button, Qt::LeftButton);
-    };
+    const auto click = [&](const QString& name) { QVERIFY(clickButton(console, name)); };
     const auto text = [&](const QString& name) {
         return console->findChild<QLineEdit*>(name)->text();
     };
@@ -105,11 +114,7 @@ void TestEndToEndConsole::nothingAnswersAndEveryResultSaysSo() {
     Station station(port, clock, messages);
     QPointer<Form_HAND> console;
     showManualConsole(console, station);
-    const auto click = [&](const QString& name) {
-        auto* button = console->findChild<QPushButton*>(name);
-        QVERIFY2(button, qPrintable(name));
-        QTest::mouseClick(button, Qt::LeftButton);
-    };
+    const auto click = [&](const QString& name) { QVERIFY(clickButton(console, name)); };
     const auto box = [&](const QString& name) { return console->findChild<QLineEdit*>(name); };
     const QColor red(255, 0, 0);
 

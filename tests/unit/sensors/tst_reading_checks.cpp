@@ -128,7 +128,8 @@ void TestReadingChecks::healthOutlivesANewSearchOfTheTable() {
 
     // Kept by the slave's id, not by its row.
     QCOMPARE(bench.table().health.value(romId).failedReadings, 2);
-    QCOMPARE(slaveHealthDescription(romId, bench.table().health.value(romId)),
+    const SlaveHealth health = bench.table().health.value(romId);
+    QCOMPARE(slaveHealthDescription(slaveMark(romId, health), health),
              slaveMarkText(SlaveMark::ScratchpadDamaged) +
                  QStringLiteral("\nFehlgeschlagene Messungen seit dem Start: 2"));
 }
