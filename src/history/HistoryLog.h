@@ -1,0 +1,74 @@
+#pragma once
+
+#include "history/Reading.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quentaris {
+
+// A point of a plot series: the readings of one slave in the bucket that starts at `timeMs`.
+// Minimum and maximum of its checked readings; none when it holds only failed readings, which
+// the plot shows as a gap. Buckets without any reading are left out.
+struct PlotBucket {
+    qint64 timeMs = 0;
+    std::optional<double> minimum;
+    std::optional<double> maximum;
+
+    bool operator==(const PlotBucket&) const = default;
+};
+
+struct PlotSeries {
+    QString romId;
+    QList<PlotBucket> buckets; // in time order
+
+    bool operator==(const PlotSeries&) const = default;
+};
+
+// The log of measuring series: QUENTARIS.sqlite beside the configuration, an SQLite file in WAL
+// mode with a versioned schema (user_version), one transaction per cycle, times in UTC
+// milliseconds. Never overwrites a file that is not its own.
+class HistoryLog {
+public:
+    explicit HistoryLog(QString path);
+    ~HistoryLog();
+    HistoryLog(const HistoryLog&) = delete;
+    HistoryLog& operator=(const HistoryLog&) = delete;
+
+    QString path() const { return path_; }
+
+    // Opens the log, creating it when there is none. False, with errorText() for the user, when
+    // it cannot be made or written, or when the file in its place is damaged or not a log.
+    bool open();
+    bool isOpen() const;
+    void close();
+    QString errorText() const { return errorText_; }
+
+    // The readings of one cycle in one transaction: all of them or, on failure (full disk,
+    // read-only folder), none, with errorText() set and earlier cycles untouched.
+    bool appendCycle(const QList<Reading>& readings);
+
+    // The first and last reading's time; none for an empty log.
+    std::optional<std::pair<qint64, qint64>> timeSpan() const;
+
+    // Each reading from `fromMs` to `toMs` (both included) in time order, then ROM id order.
+    // False, with errorText(), when the log could not be read.
+    bool forEachReading(qint64 fromMs, qint64 toMs,
+                        const std::function<void(const Reading&)>& visit) const;
+
+    // The readings from `fromMs` to `toMs` per slave, reduced to at most `maxBuckets` buckets
+    // per slave without reading every row, in ROM id order.
+    QList<PlotSeries> plotSeries(qint64 fromMs, qint64 toMs, int maxBuckets) const;
+
+private:
+    struct Connection;
+
+    QString path_;
+    QString errorText_;
+    std::unique_ptr<Connection> connection_;
+};
+
+} // namespace quentaris

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "history/Reading.h"
+
+#include <QList>
+#include <chrono>
+#include <optional>
+
+namespace quentaris {
+
+struct Station;
+class MessageSink;
+class SlaveListRenderer;
+class SlaveTable;
+
+// One cycle of a measuring series, run inside an operation of the station's gate: one bus
+// check, SKIP ROM and CONVERT T for every sensor at once, the conversion wait, then for each
+// sensor row in ascending order: reset, MATCH ROM, READ SCRATCHPAD and nine bytes, read once
+// more when they fail their check. Fills the rows' scratchpad and temperature texts and health
+// as "MESSEN einzeln" does and renders the list once at the end. Rows of other families are
+// passed over; without a sensor row nothing is sent and nobody waits.
+//
+// Every sensor row gives one reading stamped `timeMs`; when the bus is not ready or the
+// interface stops answering, the rows not read give "no answer". Messages go to `messages`
+// (the series passes one that tells once per outage). Nullopt, with nothing to log, when the
+// program is ending.
+std::optional<QList<Reading>> runMeasuringCycle(Station& station, SlaveListRenderer& list,
+                                                MessageSink& messages, qint64 timeMs);
+
+// The bus transactions of one cycle on a healthy bus over the table's sensor rows.
+int cycleTransactions(const SlaveTable& table);
+// The wire time of one such cycle: the conversion wait plus its transactions at 8.33 ms each.
+std::chrono::milliseconds cycleWireTime(const SlaveTable& table);
+// The shortest interval of a series over the table's sensor rows: the wire time of one cycle,
+// rounded up to whole seconds.
+int shortestIntervalSeconds(const SlaveTable& table);
+
+} // namespace quentaris
