@@ -1,0 +1,62 @@
+#pragma once
+
+#include "history/Reading.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quentaris {
+
+// Where and as whom the readings are published. The password is never part of a URL, a
+// command line, a log line or an error text.
+struct MqttSettings {
+    QString host;
+    quint16 port = 1883;
+    bool tls = false; // mqtts://
+    QString caFile;   // the CA certificate that signs the broker's (mqtts)
+    QString user;     // empty: anonymous
+    QString password; // read from a file or the environment by the caller
+    QString busName;  // <bus> in quentaris/<bus>/<ROM id>/state
+    QString clientId; // empty: made from the bus name
+};
+
+// Host, port, TLS and user from "mqtt://[user@]host[:port]" or "mqtts://..."; nullopt with
+// `error` set for anything else (a password in the URL is refused, never echoed).
+std::optional<MqttSettings> parseMqttUrl(const QString& url, QString& error);
+
+// Publishes each slave's newest reading as a retained JSON state on
+// quentaris/<bus>/<ROM id>/state, the bus's availability (online/offline, with a last will) and
+// Home Assistant discovery messages. Connects and reconnects in the background with back-off;
+// while the broker is away only the newest state per slave is kept and published on return.
+class MqttPublisher : public QObject {
+    Q_OBJECT
+public:
+    explicit MqttPublisher(MqttSettings settings, QObject* parent = nullptr);
+    ~MqttPublisher() override;
+
+    // Starts connecting; false, with `error`, when the settings cannot work (a CA file that
+    // cannot be read, the library refusing them).
+    bool start(QString& error);
+    // Publishes "offline" and disconnects cleanly.
+    void stop();
+    bool connected() const;
+
+    // The state of each reading; `commentOf` names the slave in the discovery message.
+    void publishReadings(const QList<Reading>& readings,
+                         const std::function<QString(const QString& romId)>& commentOf);
+
+Q_SIGNALS:
+    void connectedChanged(bool connected);
+    // The broker refused us (wrong user or password, not authorised): retrying will not help.
+    void refused(const QString& reason);
+
+private:
+    struct Client;
+    std::unique_ptr<Client> client_;
+};
+
+} // namespace quentaris
