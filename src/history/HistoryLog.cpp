@@ -231,6 +231,26 @@ namespace {
 
 enum class Examined { Fresh, Log, Failed };
 
+constexpr qint64 kFullCheckBytes = 64 * 1024 * 1024;
+
+quint32 bigEndian(const QByteArray& bytes, int at, int count) {
+    quint32 value = 0;
+    for (int i = 0; i < count; ++i)
+        value = value << 8 | quint8(bytes[at + i]);
+    return value;
+}
+
+// The database's size in pages as its header gives it; 0 when the header does not vouch for it.
+qint64 headerPageCount(const QByteArray& header) {
+    const bool valid = bigEndian(header, 24, 4) == bigEndian(header, 92, 4);
+    return valid ? bigEndian(header, 28, 4) : 0;
+}
+
+qint64 headerPageSize(const QByteArray& header) {
+    const quint32 size = bigEndian(header, 16, 2);
+    return size == 1 ? 65536 : size;
+}
+
 // Looks at an existing file without any chance of changing it: an empty file or an SQLite
 // database without tables is a log whose making was cut short; a log has our tables and version.
 Examined examine(const QString& path, QString& error) {
@@ -239,13 +259,21 @@ Examined examine(const QString& path, QString& error) {
         error = unreadableText(path);
         return Examined::Failed;
     }
-    const QByteArray header = file.read(16);
+    const QByteArray header = file.read(100);
+    const qint64 size = file.size();
     file.close();
     if (header.isEmpty())
         return Examined::Fresh;
-    if (header != QByteArray("SQLite format 3", 16)) {
+    if (!header.startsWith(QByteArray("SQLite format 3", 16))) {
         error = notALogText(path);
         return Examined::Failed;
+    }
+    if (header.size() < 100 || size < headerPageCount(header) * headerPageSize(header)) {
+        // Cut short; unless a WAL is left that a crashed checkpoint would go on with.
+        if (QFileInfo(path + QStringLiteral("-wal")).size() == 0) {
+            error = damagedText(path);
+            return Examined::Failed;
+        }
     }
     // Read-only: SQLite neither creates, recovers into nor converts the file then.
     Database database(path, QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
@@ -266,7 +294,11 @@ Examined examine(const QString& path, QString& error) {
     };
     if (!database.db().open())
         return failed(database.db().lastError());
-    if (!exec(query, QStringLiteral("PRAGMA quick_check")) || !query.next())
+    // The full check reads every page; on a large log only the small slave table is checked, so
+    // that opening stays quick, and damage elsewhere fails the read that meets it.
+    const QString check = size <= kFullCheckBytes ? QStringLiteral("PRAGMA quick_check")
+                                                  : QStringLiteral("PRAGMA quick_check(slave)");
+    if (!exec(query, check) || !query.next())
         return failed(query.lastError());
     if (query.value(0).toString() != QLatin1String("ok")) {
         error = damagedText(path);
@@ -422,7 +454,7 @@ bool HistoryLog::appendCycle(const QList<Reading>& readings) {
                 " max(CASE WHEN verdict = %2 THEN celsius END),"
                 " count(CASE WHEN verdict = %2 THEN celsius END),"
                 " count(*) - count(CASE WHEN verdict = %2 THEN celsius END)"
-                " FROM reading WHERE id > ? GROUP BY slave_id, start"
+                " FROM reading NOT INDEXED WHERE id > ? GROUP BY slave_id, start"
                 " ON CONFLICT (width_ms, slave_id, start_ms) DO UPDATE SET"
                 " min_celsius = coalesce(min(min_celsius, excluded.min_celsius), min_celsius,"
                 " excluded.min_celsius),"
