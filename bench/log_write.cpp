@@ -1,5 +1,5 @@
 // Committing one cycle of a series over 1001 sensors to the history log: its readings and its
-// rollups in one transaction, on a log that already holds some cycles. Median of several runs.
+// rollups in one transaction, on a log that already holds 500 such cycles. Median of several runs.
 
 #include "Figures.h"
 #include "history/HistoryLog.h"
@@ -14,7 +14,8 @@ using namespace quentaris;
 namespace {
 
 constexpr int kSensors = 1001;
-constexpr int kWarmUpCycles = 20;
+// Enough earlier readings (half a million) that a cycle whose cost grows with the log shows.
+constexpr int kWarmUpCycles = 500;
 constexpr int kRuns = 15;
 constexpr double kBoundMs = 50.0;
 constexpr qint64 kStart = 1796947200000;
