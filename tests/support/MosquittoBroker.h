@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QThread>
 #include <arpa/inet.h>
+#include <array>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -20,12 +21,16 @@
 namespace quentaris::testing {
 
 // A mosquitto broker of the test's own on 127.0.0.1 at a port that was free, with its
-// configuration (and password file) in a temporary folder; stopped when this goes away. It
-// admits anonymous clients, and the users added, each with their password only. Users check what
+// configuration (password file, certificates) in a temporary folder; stopped when this goes away.
+// It admits anonymous clients, and the users added, each with their password only. Users check what
 // start() and addUser() return.
 class MosquittoBroker {
 public:
-    MosquittoBroker() : port_(freePort()) {}
+    MosquittoBroker() {
+        const std::array<quint16, 2> ports = freePorts();
+        port_ = ports[0];
+        tlsPort_ = ports[1];
+    }
     ~MosquittoBroker() { stop(); }
     MosquittoBroker(const MosquittoBroker&) = delete;
     MosquittoBroker& operator=(const MosquittoBroker&) = delete;
@@ -46,6 +51,37 @@ public:
         return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit &&
                tool.exitCode() == 0;
     }
+
+    // Adds a TLS listener at tlsPort() whose certificate for 127.0.0.1 is signed by the CA in
+    // caFile(), both made here with openssl; takes effect at start().
+    bool addTlsListener() {
+        if (!dir_.isValid() || tlsPort_ == 0)
+            return false;
+        const QString subjectAltName = dir_.filePath(QStringLiteral("san.cnf"));
+        QFile san(subjectAltName);
+        if (!san.open(QIODevice::WriteOnly) || san.write("subjectAltName=IP:127.0.0.1\n") < 0)
+            return false;
+        san.close();
+        const QStringList ecKey{
+            QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+            QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+        return openssl(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ecKey +
+                       QStringList{QStringLiteral("-keyout"), file("ca.key"),
+                                   QStringLiteral("-out"), caFile(), QStringLiteral("-days"),
+                                   QStringLiteral("2"), QStringLiteral("-subj"),
+                                   QStringLiteral("/CN=Quentaris test CA")}) &&
+               openssl(QStringList{QStringLiteral("req")} + ecKey +
+                       QStringList{QStringLiteral("-keyout"), file("server.key"),
+                                   QStringLiteral("-out"), file("server.csr"),
+                                   QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")}) &&
+               openssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                        file("server.csr"), QStringLiteral("-CA"), caFile(),
+                        QStringLiteral("-CAkey"), file("ca.key"), QStringLiteral("-CAcreateserial"),
+                        QStringLiteral("-out"), file("server.pem"), QStringLiteral("-days"),
+                        QStringLiteral("2"), QStringLiteral("-extfile"), subjectAltName});
+    }
+    quint16 tlsPort() const { return tlsPort_; }
+    QString caFile() const { return file("ca.pem"); }
 
     // Starts the broker (again at the same port) and waits until it accepts connections.
     bool start() {
@@ -93,6 +129,14 @@ public:
 private:
     QString configFile() const { return dir_.filePath(QStringLiteral("mosquitto.conf")); }
     QString passwordFile() const { return dir_.filePath(QStringLiteral("passwords")); }
+    QString file(const char* name) const { return dir_.filePath(QLatin1String(name)); }
+
+    static bool openssl(const QStringList& arguments) {
+        QProcess tool;
+        tool.start(QStringLiteral("openssl"), arguments);
+        return tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit &&
+               tool.exitCode() == 0;
+    }
 
     bool writeConfig() const {
         // Started by root, mosquitto would become the user "mosquitto", who cannot read the
@@ -108,25 +152,37 @@ private:
             config += QByteArray("user ") + account->pw_name + '\n';
         if (QFileInfo::exists(passwordFile()))
             config += "password_file " + QFile::encodeName(passwordFile()) + '\n';
+        if (QFileInfo::exists(file("server.pem")))
+            config += QStringLiteral("listener %1 127.0.0.1\n"
+                                     "cafile %2\ncertfile %3\nkeyfile %4\n")
+                          .arg(QString::number(tlsPort_), caFile(), file("server.pem"),
+                               file("server.key"))
+                          .toUtf8();
         QFile file(configFile());
         return file.open(QIODevice::WriteOnly) && file.write(config) == config.size();
     }
 
-    // A port the kernel hands out and nobody holds at the moment; 0 when none came.
-    static quint16 freePort() {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (fd < 0)
-            return 0;
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        quint16 port = 0;
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            port = ntohs(address.sin_port);
-        ::close(fd);
-        return port;
+    // Two ports the kernel hands out and nobody holds at the moment; 0 when none came.
+    static std::array<quint16, 2> freePorts() {
+        std::array<int, 2> sockets{};
+        std::array<quint16, 2> ports{};
+        // Both held at once, so that they differ.
+        for (std::size_t i = 0; i < sockets.size(); ++i) {
+            sockets[i] = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t length = sizeof address;
+            if (sockets[i] >= 0 &&
+                ::bind(sockets[i], reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                ::getsockname(sockets[i], reinterpret_cast<sockaddr*>(&address), &length) == 0)
+                ports[i] = ntohs(address.sin_port);
+        }
+        for (const int fd : sockets) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+        return ports;
     }
 
     bool accepting() const {
@@ -145,6 +201,7 @@ private:
 
     QTemporaryDir dir_;
     quint16 port_ = 0;
+    quint16 tlsPort_ = 0;
     QProcess process_;
     QByteArray log_;
 };

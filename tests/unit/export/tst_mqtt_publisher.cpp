@@ -101,6 +101,7 @@ private Q_SLOTS:
     void lastWillWhenThePublisherIsKilled();
     void connectsOnceTheBrokerComesUp();
     void newestStatePerSlaveAfterTheBrokerReturns();
+    void tlsWithTheBrokersCa();
     void credentials_data();
     void credentials();
     void refusalPrintedByAProcessHidesThePassword();
@@ -358,6 +359,27 @@ void TestMqttPublisher::newestStatePerSlaveAfterTheBrokerReturns() {
              QJsonValue(30.0));
     QVERIFY(!retained(broker, "homeassistant/sensor/quentaris_" + kSensorB + "/config").isEmpty());
     QCOMPARE(retained(broker, "quentaris/r/availability"), "online");
+}
+
+void TestMqttPublisher::tlsWithTheBrokersCa() {
+    MosquittoBroker broker;
+    QVERIFY(broker.addTlsListener());
+    QVERIFY(broker.start());
+    MqttSettings settings = settingsFor(broker.tlsPort(), QStringLiteral("tls"));
+    settings.tls = true;
+    settings.caFile = broker.caFile();
+    MqttPublisher publisher(settings);
+    QSignalSpy changes(&publisher, &MqttPublisher::connectedChanged);
+    QString error;
+    QVERIFY2(publisher.start(error), qPrintable(error));
+    QVERIFY(changes.wait(kWaitMs));
+    QVERIFY(publisher.connected());
+    publisher.publishReadings({reading(kSensorA, 24.0)}, noComment);
+    publisher.stop();
+    // Read back through the broker's plain listener.
+    QCOMPARE(json(retained(broker, "quentaris/tls/" + kSensorA + "/state")).value("celsius"),
+             QJsonValue(24.0));
+    QCOMPARE(retained(broker, "quentaris/tls/availability"), "offline");
 }
 
 void TestMqttPublisher::credentials_data() {
