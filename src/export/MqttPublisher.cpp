@@ -12,6 +12,7 @@
 #include <map>
 #include <mosquitto.h>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace quentaris {
