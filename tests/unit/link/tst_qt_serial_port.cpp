@@ -241,22 +241,33 @@ void TestQtSerialPort::setPortNumber() {
 
 void TestQtSerialPort::devicePath_data() {
     QTest::addColumn<int>("number");
-    QTest::addColumn<QString>("expected"); // "peer": the pty; "link": the link's own path
+    QTest::addColumn<QString>("expected");    // "peer": the pty; "link": the link's own path
+    QTest::addColumn<QString>("fixedDevice"); // empty: the folder's links and the table
 
-    QTest::newRow("link resolved to its device, over the table") << kPeerNumber << "peer";
-    QTest::newRow("dangling link still wins over the table") << 5 << "link";
-    QTest::newRow("no link: the table") << 6 << "/dev/null";
-    QTest::newRow("neither: no device") << 7 << "";
+    QTest::newRow("link resolved to its device, over the table") << kPeerNumber << "peer"
+                                                                 << "";
+    QTest::newRow("dangling link still wins over the table") << 5 << "link"
+                                                             << "";
+    QTest::newRow("no link: the table") << 6 << "/dev/null"
+                                        << "";
+    QTest::newRow("neither: no device") << 7 << ""
+                                        << "";
+    QTest::newRow("fixed device over a link") << kPeerNumber << "/dev/zero"
+                                              << "/dev/zero";
+    QTest::newRow("fixed device where nothing else is") << 7 << "/dev/zero"
+                                                        << "/dev/zero";
 }
 
 void TestQtSerialPort::devicePath() {
     QFETCH(int, number);
     QFETCH(QString, expected);
+    QFETCH(QString, fixedDevice);
 
     QVERIFY(linkPort(5, folder_->filePath(QStringLiteral("missing"))));
-    const PortMap map(folder_->path(), {{kPeerNumber, QStringLiteral("/dev/null")},
-                                        {5, QStringLiteral("/dev/null")},
-                                        {6, QStringLiteral("/dev/null")}});
+    const PortMap folderMap(folder_->path(), {{kPeerNumber, QStringLiteral("/dev/null")},
+                                              {5, QStringLiteral("/dev/null")},
+                                              {6, QStringLiteral("/dev/null")}});
+    const PortMap map = fixedDevice.isEmpty() ? folderMap : PortMap::fixedDevice(fixedDevice);
     if (expected == QLatin1String("peer"))
         expected = peer_->slavePath();
     else if (expected == QLatin1String("link"))
