@@ -11,9 +11,9 @@ QString verdictWord(ReadingOutcome verdict) {
     case ReadingOutcome::PowerOn:
         return QStringLiteral("power-on");
     case ReadingOutcome::NoAnswer:
-        break;
+        return QStringLiteral("no answer");
     }
-    return QStringLiteral("no answer");
+    return {};
 }
 
 } // namespace quentaris
