@@ -1,0 +1,354 @@
+#include "export/MqttPublisher.h"
+
+#include "export/MqttMessages.h"
+#include "rom/RomIdText.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <mosquitto.h>
+#include <set>
+#include <vector>
+
+namespace quentaris {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kKeepAliveSeconds = 30;
+// The library wants its housekeeping (keep-alive pings, their time-out) about once a second.
+constexpr auto kHousekeeping = 1s;
+constexpr auto kFirstRetry = 1s;
+constexpr auto kLongestRetry = 60s;
+// Acknowledged delivery, so that stop() knows when everything has reached the broker.
+constexpr int kQos = 1;
+// How long stop() waits for the broker: connecting, acknowledgements, the disconnect.
+constexpr int kStopWaitMs = 3000;
+constexpr int kStopPollMs = 100;
+
+// CONNACK codes that no retry changes: protocol version, client id, user name or password,
+// not authorised.
+bool refusedForGood(int code) {
+    return code == 1 || code == 2 || code == 4 || code == 5;
+}
+
+bool fitsTopicLevel(const QString& text) {
+    return !text.isEmpty() && !text.contains(u'/') && !text.contains(u'+') && !text.contains(u'#');
+}
+
+} // namespace
+
+struct MqttPublisher::Client {
+    struct Slave {
+        QByteArray state;
+        QByteArray discovery;
+        QByteArray announced; // the discovery sent on this connection; empty: none yet
+    };
+
+    Client(MqttPublisher& owner, MqttSettings settings)
+        : owner(owner), settings(std::move(settings)) {
+        housekeeping.setInterval(kHousekeeping);
+        QObject::connect(&housekeeping, &QTimer::timeout, &owner, [this] {
+            mosquitto_loop_misc(mosq);
+            settle();
+        });
+        retry.setSingleShot(true);
+        QObject::connect(&retry, &QTimer::timeout, &owner, [this] {
+            mosquitto_reconnect_async(mosq);
+            settle();
+        });
+    }
+    ~Client() { stop(false); }
+
+    bool start(QString& error);
+    void stop(bool notify);
+    void publishReadings(const QList<Reading>& readings,
+                         const std::function<QString(const QString&)>& commentOf);
+
+    // After every call into the library: handles what its callbacks recorded, watches its
+    // current socket and schedules a reconnect when the connection is gone.
+    void settle();
+    // Handles the recorded CONNACKs; the refusal's text when the broker refused for good.
+    QString takeConnacks();
+    void watch(int socket);
+    void announceAll();
+    void sendSlave(const QString& romId, Slave& slave);
+    void publish(const QString& topic, const QByteArray& payload);
+
+    static void onConnect(mosquitto*, void* self, int code) {
+        static_cast<Client*>(self)->connacks.push_back(code);
+    }
+    static void onPublish(mosquitto*, void* self, int mid) {
+        static_cast<Client*>(self)->unacknowledged.erase(mid);
+    }
+
+    MqttPublisher& owner;
+    const MqttSettings settings;
+    mosquitto* mosq = nullptr;
+    QTimer housekeeping;
+    QTimer retry;
+    std::chrono::seconds nextRetry = kFirstRetry;
+    QSocketNotifier* reader = nullptr;
+    QSocketNotifier* writer = nullptr;
+    int watched = -1;
+    bool isConnected = false;
+    bool refused = false;
+    std::vector<int> connacks;
+    std::set<int> unacknowledged;
+    // The newest state of every slave seen: all that is kept while the broker is away.
+    std::map<QString, Slave> slaves;
+};
+
+bool MqttPublisher::Client::start(QString& error) {
+    if (mosq) {
+        error = QStringLiteral("MQTT: the publisher is already started");
+        return false;
+    }
+    if (settings.host.isEmpty()) {
+        error = QStringLiteral("MQTT: no broker host");
+        return false;
+    }
+    if (!fitsTopicLevel(settings.busName)) {
+        error = QStringLiteral("MQTT: the bus name must be a non-empty topic level without / + #");
+        return false;
+    }
+    if (settings.tls && !settings.caFile.isEmpty() && !QFileInfo(settings.caFile).isReadable()) {
+        error = QStringLiteral("MQTT: cannot read the CA file %1").arg(settings.caFile);
+        return false;
+    }
+
+    static const int libraryReady = mosquitto_lib_init();
+    if (libraryReady != MOSQ_ERR_SUCCESS) {
+        error = QStringLiteral("MQTT: the library does not start");
+        return false;
+    }
+    const QString clientId = settings.clientId.isEmpty()
+                                 ? QStringLiteral("quentaris-") + settings.busName
+                                 : settings.clientId;
+    mosq = mosquitto_new(clientId.toUtf8().constData(), true, this);
+    if (!mosq) {
+        error = QStringLiteral("MQTT: the library cannot make a client");
+        return false;
+    }
+    mosquitto_connect_callback_set(mosq, onConnect);
+    mosquitto_publish_callback_set(mosq, onPublish);
+
+    int rc = MOSQ_ERR_SUCCESS;
+    if (!settings.user.isEmpty()) {
+        const QByteArray password = settings.password.toUtf8();
+        rc = mosquitto_username_pw_set(mosq, settings.user.toUtf8().constData(),
+                                       password.isEmpty() ? nullptr : password.constData());
+    }
+    const QByteArray willTopic = mqtt::availabilityTopic(settings.busName).toUtf8();
+    if (rc == MOSQ_ERR_SUCCESS)
+        rc = mosquitto_will_set(mosq, willTopic.constData(), int(mqtt::kOffline.size()),
+                                mqtt::kOffline.constData(), kQos, true);
+    if (rc == MOSQ_ERR_SUCCESS && settings.tls) {
+        if (settings.caFile.isEmpty()) {
+            rc = mosquitto_int_option(mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+        } else {
+            rc = mosquitto_tls_set(mosq, settings.caFile.toUtf8().constData(), nullptr, nullptr,
+                                   nullptr, nullptr);
+        }
+    }
+    if (rc != MOSQ_ERR_SUCCESS) {
+        error = QStringLiteral("MQTT: the library refuses the settings: %1")
+                    .arg(QString::fromUtf8(mosquitto_strerror(rc)));
+        mosquitto_destroy(mosq);
+        mosq = nullptr;
+        return false;
+    }
+
+    refused = false;
+    nextRetry = kFirstRetry;
+    housekeeping.start();
+    // A broker that cannot be reached yet is retried with back-off by settle().
+    mosquitto_connect_async(mosq, settings.host.toUtf8().constData(), settings.port,
+                            kKeepAliveSeconds);
+    settle();
+    return true;
+}
+
+QString MqttPublisher::Client::takeConnacks() {
+    QString refusal;
+    const std::vector<int> codes = std::exchange(connacks, {});
+    for (const int code : codes) {
+        if (code == 0) {
+            isConnected = true;
+            nextRetry = kFirstRetry;
+            announceAll();
+        } else if (refusedForGood(code)) {
+            refused = true;
+            refusal = QStringLiteral("MQTT: the broker %1:%2 refused the connection%3: %4")
+                          .arg(settings.host)
+                          .arg(settings.port)
+                          .arg(settings.user.isEmpty() ? QString()
+                                                       : QStringLiteral(" as ") + settings.user,
+                               QString::fromUtf8(mosquitto_connack_string(code)));
+        }
+    }
+    return refusal;
+}
+
+void MqttPublisher::Client::settle() {
+    const bool wasConnected = isConnected;
+    const QString refusal = takeConnacks();
+    const bool cameUp = isConnected && !wasConnected;
+
+    const int socket = mosquitto_socket(mosq);
+    watch(socket);
+    bool wentDown = false;
+    if (socket < 0) {
+        if (isConnected) {
+            isConnected = false;
+            wentDown = true;
+            unacknowledged.clear();
+            for (auto& entry : slaves)
+                entry.second.announced.clear();
+        }
+        if (!refused && !retry.isActive()) {
+            retry.start(nextRetry);
+            nextRetry = std::min(nextRetry * 2, std::chrono::seconds(kLongestRetry));
+        }
+    }
+    if (!refusal.isEmpty()) {
+        housekeeping.stop();
+        Q_EMIT owner.refused(refusal);
+    }
+    if (cameUp)
+        Q_EMIT owner.connectedChanged(true);
+    if (wentDown)
+        Q_EMIT owner.connectedChanged(false);
+}
+
+void MqttPublisher::Client::watch(int socket) {
+    if (socket != watched) {
+        // The library closed the old socket; a notifier must not outlive its descriptor's use,
+        // and it may be the one whose signal is running now.
+        for (QSocketNotifier* notifier : {reader, writer}) {
+            if (notifier) {
+                notifier->setEnabled(false);
+                notifier->deleteLater();
+            }
+        }
+        reader = writer = nullptr;
+        watched = socket;
+        if (socket >= 0) {
+            reader = new QSocketNotifier(socket, QSocketNotifier::Read, &owner);
+            QObject::connect(reader, &QSocketNotifier::activated, &owner, [this] {
+                mosquitto_loop_read(mosq, 1);
+                settle();
+            });
+            writer = new QSocketNotifier(socket, QSocketNotifier::Write, &owner);
+            QObject::connect(writer, &QSocketNotifier::activated, &owner, [this] {
+                mosquitto_loop_write(mosq, 1);
+                settle();
+            });
+        }
+    }
+    if (writer)
+        writer->setEnabled(mosquitto_want_write(mosq));
+}
+
+void MqttPublisher::Client::publish(const QString& topic, const QByteArray& payload) {
+    int mid = 0;
+    if (mosquitto_publish(mosq, &mid, topic.toUtf8().constData(), int(payload.size()),
+                          payload.constData(), kQos, true) == MOSQ_ERR_SUCCESS)
+        unacknowledged.insert(mid);
+}
+
+void MqttPublisher::Client::sendSlave(const QString& romId, Slave& slave) {
+    if (slave.announced != slave.discovery) {
+        publish(mqtt::discoveryTopic(romId), slave.discovery);
+        slave.announced = slave.discovery;
+    }
+    publish(mqtt::stateTopic(settings.busName, romId), slave.state);
+}
+
+void MqttPublisher::Client::announceAll() {
+    publish(mqtt::availabilityTopic(settings.busName), mqtt::kOnline);
+    // Every slave's newest state again: a restarted broker may have lost its retained ones.
+    for (auto& [romId, slave] : slaves)
+        sendSlave(romId, slave);
+}
+
+void MqttPublisher::Client::publishReadings(
+    const QList<Reading>& readings, const std::function<QString(const QString&)>& commentOf) {
+    for (const Reading& reading : readings) {
+        // Only a real ROM id text is safe as a topic level.
+        if (!romCodeOf(reading.romId))
+            continue;
+        const QString comment = commentOf ? commentOf(reading.romId) : QString();
+        Slave& slave = slaves[reading.romId];
+        slave.state = mqtt::statePayload(reading, comment);
+        slave.discovery = mqtt::discoveryPayload(settings.busName, reading.romId, comment);
+        if (isConnected)
+            sendSlave(reading.romId, slave);
+    }
+    if (mosq)
+        settle();
+}
+
+void MqttPublisher::Client::stop(bool notify) {
+    if (!mosq)
+        return;
+    const bool wasConnected = isConnected;
+    housekeeping.stop();
+    retry.stop();
+    watch(-1);
+
+    // Driven here by the library's own loop: the caller's event loop may not run again.
+    const QDeadlineTimer deadline(kStopWaitMs);
+    const auto pump = [&] { mosquitto_loop(mosq, kStopPollMs, 1); };
+    while (!isConnected && !refused && mosquitto_socket(mosq) >= 0 && !deadline.hasExpired()) {
+        pump();
+        takeConnacks();
+    }
+    if (isConnected) {
+        publish(mqtt::availabilityTopic(settings.busName), mqtt::kOffline);
+        while (!unacknowledged.empty() && mosquitto_socket(mosq) >= 0 && !deadline.hasExpired())
+            pump();
+    }
+    // The library closes the socket once DISCONNECT is written.
+    mosquitto_disconnect(mosq);
+    while (mosquitto_socket(mosq) >= 0 && mosquitto_want_write(mosq) && !deadline.hasExpired())
+        pump();
+    mosquitto_destroy(mosq);
+    mosq = nullptr;
+    isConnected = false;
+    connacks.clear();
+    unacknowledged.clear();
+    for (auto& entry : slaves)
+        entry.second.announced.clear();
+    if (wasConnected && notify)
+        Q_EMIT owner.connectedChanged(false);
+}
+
+MqttPublisher::MqttPublisher(MqttSettings settings, QObject* parent)
+    : QObject(parent), client_(std::make_unique<Client>(*this, std::move(settings))) {}
+
+MqttPublisher::~MqttPublisher() = default;
+
+bool MqttPublisher::start(QString& error) {
+    return client_->start(error);
+}
+
+void MqttPublisher::stop() {
+    client_->stop(true);
+}
+
+bool MqttPublisher::connected() const {
+    return client_->isConnected;
+}
+
+void MqttPublisher::publishReadings(const QList<Reading>& readings,
+                                    const std::function<QString(const QString&)>& commentOf) {
+    client_->publishReadings(readings, commentOf);
+}
+
+} // namespace quentaris

@@ -1,0 +1,455 @@
+#include "MosquittoBroker.h"
+#include "export/MqttPublisher.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+#include <cstdio>
+
+using namespace quentaris;
+using namespace quentaris::testing;
+
+namespace {
+
+constexpr int kWaitMs = 15000;
+const QString kSensorA = QStringLiteral("5A00000574660128");
+const QString kSensorB = QStringLiteral("A200000574660228");
+const QString kPasswordVariable = QStringLiteral("QUENTARIS_TEST_MQTT_PASSWORD");
+// 2026-12-13T08:34:09.250Z
+constexpr qint64 kTimeMs = 1797150849250;
+
+MqttSettings settingsFor(quint16 port, const QString& bus) {
+    MqttSettings settings;
+    settings.host = QStringLiteral("127.0.0.1");
+    settings.port = port;
+    settings.busName = bus;
+    return settings;
+}
+
+Reading reading(const QString& romId, std::optional<double> celsius,
+                ReadingOutcome verdict = ReadingOutcome::Checked, qint64 timeMs = kTimeMs) {
+    Reading r;
+    r.timeMs = timeMs;
+    r.romId = romId;
+    r.celsius = celsius;
+    r.verdict = verdict;
+    return r;
+}
+
+QString noComment(const QString&) {
+    return QString();
+}
+
+QJsonObject json(const QByteArray& payload) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(payload, &error);
+    return error.error == QJsonParseError::NoError ? document.object() : QJsonObject();
+}
+
+// The newest retained payload of `topic`; empty when there is none.
+QByteArray retained(const MosquittoBroker& broker, const QString& topic) {
+    const QList<MqttMessage> messages = retainedMessages(broker.port(), topic);
+    return messages.isEmpty() ? QByteArray() : messages.constFirst().payload;
+}
+
+// Everything a process printed, and everything Qt was asked to print, in one place.
+QStringList printed;
+void recordMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+    printed.append(text);
+}
+
+// The child process of the tests that need one: a publisher at the port given, which says when
+// it is connected and when it is refused, and is ended from outside.
+int runChild(const QStringList& arguments) {
+    MqttSettings settings = settingsFor(quint16(arguments.at(2).toUInt()), arguments.at(3));
+    if (arguments.size() > 4) {
+        settings.user = arguments.at(4);
+        settings.password = qEnvironmentVariable(qPrintable(kPasswordVariable));
+    }
+    MqttPublisher publisher(settings);
+    QObject::connect(&publisher, &MqttPublisher::connectedChanged, [](bool up) {
+        std::printf("%s\n", up ? "connected" : "disconnected");
+        std::fflush(stdout);
+    });
+    QObject::connect(&publisher, &MqttPublisher::refused, [](const QString& reason) {
+        std::fprintf(stderr, "refused: %s\n", qPrintable(reason));
+        QCoreApplication::exit(3);
+    });
+    QString error;
+    if (!publisher.start(error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    publisher.publishReadings({reading(kSensorA, 19.5)}, noComment);
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+class TestMqttPublisher : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void startRefusesSettingsThatCannotWork_data();
+    void startRefusesSettingsThatCannotWork();
+    void stateAndDiscoveryOfEachReading_data();
+    void stateAndDiscoveryOfEachReading();
+    void discoveryOncePerSlaveAndConnection();
+    void stopFlushesStatesAndSaysOffline();
+    void lastWillWhenThePublisherIsKilled();
+    void connectsOnceTheBrokerComesUp();
+    void newestStatePerSlaveAfterTheBrokerReturns();
+    void credentials_data();
+    void credentials();
+    void refusalPrintedByAProcessHidesThePassword();
+};
+
+void TestMqttPublisher::startRefusesSettingsThatCannotWork_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("bus");
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<QString>("caFile");
+    QTest::addColumn<QString>("says");
+
+    QTest::newRow("no host") << ""
+                             << "bus1" << false << ""
+                             << "host";
+    QTest::newRow("no bus name") << "127.0.0.1"
+                                 << "" << false << ""
+                                 << "bus name";
+    QTest::newRow("bus name with /") << "127.0.0.1"
+                                     << "a/b" << false << ""
+                                     << "bus name";
+    QTest::newRow("bus name with +") << "127.0.0.1"
+                                     << "a+" << false << ""
+                                     << "bus name";
+    QTest::newRow("bus name with #") << "127.0.0.1"
+                                     << "#" << false << ""
+                                     << "bus name";
+    QTest::newRow("CA file missing") << "127.0.0.1"
+                                     << "bus1" << true << "/nonexistent/ca.pem"
+                                     << "/nonexistent/ca.pem";
+}
+
+void TestMqttPublisher::startRefusesSettingsThatCannotWork() {
+    QFETCH(QString, host);
+    QFETCH(QString, bus);
+    QFETCH(bool, tls);
+    QFETCH(QString, caFile);
+    QFETCH(QString, says);
+
+    MqttSettings settings = settingsFor(1883, bus);
+    settings.host = host;
+    settings.tls = tls;
+    settings.caFile = caFile;
+    MqttPublisher publisher(settings);
+    QSignalSpy changes(&publisher, &MqttPublisher::connectedChanged);
+    QString error;
+    QVERIFY(!publisher.start(error));
+    QVERIFY2(error.contains(says), qPrintable(error));
+    QVERIFY(!publisher.connected());
+    publisher.stop();
+    QCOMPARE(changes.count(), 0);
+}
+
+void TestMqttPublisher::stateAndDiscoveryOfEachReading_data() {
+    QTest::addColumn<Reading>("sent");
+    QTest::addColumn<QString>("comment");
+    QTest::addColumn<QJsonValue>("celsius");
+    QTest::addColumn<QString>("verdict");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("name"); // in the discovery message
+
+    QTest::newRow("checked, with comment")
+        << reading(kSensorA, 21.5) << QString::fromUtf8("Küche Nord") << QJsonValue(21.5)
+        << "checked"
+        << "2026-12-13T08:34:09.250Z" << QString::fromUtf8("Küche Nord");
+    QTest::newRow("checked, sixteenths, no comment")
+        << reading(kSensorA, -10.0625) << "" << QJsonValue(-10.0625) << "checked"
+        << "2026-12-13T08:34:09.250Z" << kSensorA;
+    QTest::newRow("damaged: no value") << reading(kSensorB, std::nullopt, ReadingOutcome::Damaged)
+                                       << "Keller" << QJsonValue(QJsonValue::Null) << "damaged"
+                                       << "2026-12-13T08:34:09.250Z"
+                                       << "Keller";
+    QTest::newRow("power-on value") << reading(kSensorB, 85.0, ReadingOutcome::PowerOn, 0) << ""
+                                    << QJsonValue(85.0) << "power-on"
+                                    << "1970-01-01T00:00:00.000Z" << kSensorB;
+    QTest::newRow("no answer") << reading(kSensorA, std::nullopt, ReadingOutcome::NoAnswer,
+                                          kTimeMs + 1)
+                               << "\"quoted\"" << QJsonValue(QJsonValue::Null) << "no answer"
+                               << "2026-12-13T08:34:09.251Z"
+                               << "\"quoted\"";
+}
+
+void TestMqttPublisher::stateAndDiscoveryOfEachReading() {
+    QFETCH(Reading, sent);
+    QFETCH(QString, comment);
+    QFETCH(QJsonValue, celsius);
+    QFETCH(QString, verdict);
+    QFETCH(QString, time);
+    QFETCH(QString, name);
+
+    MosquittoBroker broker;
+    QVERIFY(broker.start());
+    MqttPublisher publisher(settingsFor(broker.port(), QStringLiteral("hall")));
+    QSignalSpy changes(&publisher, &MqttPublisher::connectedChanged);
+    QString error;
+    QVERIFY2(publisher.start(error), qPrintable(error));
+    QVERIFY(changes.wait(kWaitMs));
+    QVERIFY(publisher.connected());
+    QCOMPARE(changes.takeFirst().at(0).toBool(), true);
+
+    QString askedFor;
+    publisher.publishReadings({sent}, [&](const QString& romId) {
+        askedFor = romId;
+        return comment;
+    });
+    QCOMPARE(askedFor, sent.romId);
+
+    const QString stateTopic = QStringLiteral("quentaris/hall/%1/state").arg(sent.romId);
+    const QJsonObject state = json(retained(broker, stateTopic));
+    QCOMPARE(state.value("celsius"), celsius);
+    QCOMPARE(state.value("verdict").toString(), verdict);
+    QCOMPARE(state.value("time").toString(), time);
+    QCOMPARE(state.value("comment").toString(), comment);
+
+    const QJsonObject discovery = json(retained(
+        broker, QStringLiteral("homeassistant/sensor/quentaris_%1/config").arg(sent.romId)));
+    QCOMPARE(discovery.value("name").toString(), name);
+    QCOMPARE(discovery.value("unique_id").toString(), "quentaris_" + sent.romId);
+    QCOMPARE(discovery.value("device_class").toString(), "temperature");
+    QCOMPARE(discovery.value("unit_of_measurement").toString(), QString::fromUtf8("°C"));
+    QCOMPARE(discovery.value("state_class").toString(), "measurement");
+    QCOMPARE(discovery.value("state_topic").toString(), stateTopic);
+    QCOMPARE(discovery.value("value_template").toString(), "{{ value_json.celsius }}");
+    QCOMPARE(discovery.value("availability_topic").toString(), "quentaris/hall/availability");
+    QCOMPARE(discovery.value("payload_available").toString(), "online");
+    QCOMPARE(discovery.value("payload_not_available").toString(), "offline");
+    const QJsonObject device = discovery.value("device").toObject();
+    QCOMPARE(device.value("identifiers").toArray().first().toString(), "quentaris_" + sent.romId);
+    QCOMPARE(device.value("name").toString(), name);
+    QCOMPARE(device.value("model").toString(), "DS18B20 <grün>");
+
+    QCOMPARE(retained(broker, "quentaris/hall/availability"), "online");
+    QCOMPARE(changes.count(), 0);
+}
+
+void TestMqttPublisher::discoveryOncePerSlaveAndConnection() {
+    MosquittoBroker broker;
+    QVERIFY(broker.start());
+    MqttSubscription everything(broker.port(), QStringLiteral("#"), 7, 20);
+    QVERIFY(everything.waitSubscribed());
+
+    MqttPublisher publisher(settingsFor(broker.port(), QStringLiteral("b1")));
+    QSignalSpy changes(&publisher, &MqttPublisher::connectedChanged);
+    QString error;
+    QVERIFY2(publisher.start(error), qPrintable(error));
+    QVERIFY(changes.wait(kWaitMs));
+    publisher.publishReadings({reading(kSensorA, 20.0)}, noComment);
+    publisher.publishReadings({reading(kSensorA, 20.5)}, noComment);
+    // A new comment names the sensor anew.
+    publisher.publishReadings({reading(kSensorA, 21.0)},
+                              [](const QString&) { return QStringLiteral("Flur"); });
+    publisher.stop();
+
+    const QList<MqttMessage> messages = everything.messages();
+    QStringList topics;
+    for (const MqttMessage& message : messages)
+        topics.append(message.topic);
+    const QString discovery = "homeassistant/sensor/quentaris_" + kSensorA + "/config";
+    const QString state = "quentaris/b1/" + kSensorA + "/state";
+    const QStringList expected{
+        "quentaris/b1/availability", discovery, state, state, discovery, state,
+        "quentaris/b1/availability"};
+    QCOMPARE(topics, expected);
+    QCOMPARE(messages.constFirst().payload, "online");
+    QCOMPARE(json(messages.at(4).payload).value("name").toString(), "Flur");
+    QCOMPARE(json(messages.at(5).payload).value("celsius").toDouble(), 21.0);
+    QCOMPARE(messages.constLast().payload, "offline");
+}
+
+void TestMqttPublisher::stopFlushesStatesAndSaysOffline() {
+    MosquittoBroker broker;
+    QVERIFY(broker.start());
+    {
+        // No event loop runs between start and stop: stop() itself must connect and deliver.
+        MqttPublisher publisher(settingsFor(broker.port(), QStringLiteral("once")));
+        QString error;
+        QVERIFY2(publisher.start(error), qPrintable(error));
+        publisher.publishReadings({reading(kSensorA, 22.25), reading(kSensorB, 23.5)}, noComment);
+        publisher.stop();
+        QVERIFY(!publisher.connected());
+    }
+    QCOMPARE(json(retained(broker, "quentaris/once/" + kSensorA + "/state")).value("celsius"),
+             QJsonValue(22.25));
+    QCOMPARE(json(retained(broker, "quentaris/once/" + kSensorB + "/state")).value("celsius"),
+             QJsonValue(23.5));
+    QCOMPARE(retained(broker, "quentaris/once/availability"), "offline");
+}
+
+void TestMqttPublisher::lastWillWhenThePublisherIsKilled() {
+    MosquittoBroker broker;
+    QVERIFY(broker.start());
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--child"), QString::number(broker.port()), QStringLiteral("w")});
+    QVERIFY(child.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return child.canReadLine(); }, kWaitMs));
+    QCOMPARE(child.readLine(), "connected\n");
+    QCOMPARE(retained(broker, "quentaris/w/availability"), "online");
+    QCOMPARE(json(retained(broker, "quentaris/w/" + kSensorA + "/state")).value("celsius"),
+             QJsonValue(19.5));
+
+    child.kill(); // SIGKILL: no stop(), no DISCONNECT; only the broker's last will speaks
+    QVERIFY(child.waitForFinished());
+    QVERIFY(QTest::qWaitFor(
+        [&] { return retained(broker, "quentaris/w/availability") == "offline"; }, kWaitMs));
+}
+
+void TestMqttPublisher::connectsOnceTheBrokerComesUp() {
+    MosquittoBroker broker; // not started yet
+    MqttPublisher publisher(settingsFor(broker.port(), QStringLiteral("late")));
+    QSignalSpy changes(&publisher, &MqttPublisher::connectedChanged);
+    QSignalSpy refusals(&publisher, &MqttPublisher::refused);
+    QString error;
+    QVERIFY2(publisher.start(error), qPrintable(error));
+    QVERIFY(!publisher.connected());
+    publisher.publishReadings({reading(kSensorA, 18.0)}, noComment);
+
+    QVERIFY(broker.start());
+    QVERIFY(changes.wait(kWaitMs));
+    QVERIFY(publisher.connected());
+    QCOMPARE(json(retained(broker, "quentaris/late/" + kSensorA + "/state")).value("celsius"),
+             QJsonValue(18.0));
+    QCOMPARE(refusals.count(), 0);
+}
+
+void TestMqttPublisher::newestStatePerSlaveAfterTheBrokerReturns() {
+    MosquittoBroker broker;
+    QVERIFY(broker.start());
+    MqttPublisher publisher(settingsFor(broker.port(), QStringLiteral("r")));
+    QSignalSpy changes(&publisher, &MqttPublisher::connectedChanged);
+    QString error;
+    QVERIFY2(publisher.start(error), qPrintable(error));
+    QVERIFY(changes.wait(kWaitMs));
+    publisher.publishReadings({reading(kSensorA, 20.0), reading(kSensorB, 30.0)}, noComment);
+    QCOMPARE(json(retained(broker, "quentaris/r/" + kSensorB + "/state")).value("celsius"),
+             QJsonValue(30.0));
+
+    broker.stop(); // without persistence: the broker forgets every retained message
+    QVERIFY(changes.wait(kWaitMs));
+    QCOMPARE(changes.constLast().at(0).toBool(), false);
+    QVERIFY(!publisher.connected());
+    for (double celsius : {21.0, 21.5, 22.0})
+        publisher.publishReadings(
+            {reading(kSensorA, celsius, ReadingOutcome::Checked, kTimeMs + qint64(celsius * 1000))},
+            noComment);
+
+    QVERIFY(broker.start());
+    QVERIFY(changes.wait(kWaitMs));
+    QCOMPARE(changes.constLast().at(0).toBool(), true);
+    const QJsonObject a = json(retained(broker, "quentaris/r/" + kSensorA + "/state"));
+    QCOMPARE(a.value("celsius"), QJsonValue(22.0));
+    QCOMPARE(a.value("time").toString(), "2026-12-13T08:34:31.250Z");
+    // The slave that sent nothing while the broker was away keeps its state too.
+    QCOMPARE(json(retained(broker, "quentaris/r/" + kSensorB + "/state")).value("celsius"),
+             QJsonValue(30.0));
+    QVERIFY(!retained(broker, "homeassistant/sensor/quentaris_" + kSensorB + "/config").isEmpty());
+    QCOMPARE(retained(broker, "quentaris/r/availability"), "online");
+}
+
+void TestMqttPublisher::credentials_data() {
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("admitted");
+
+    QTest::newRow("right password") << "alice"
+                                    << "Corr3ct-Horse" << true;
+    QTest::newRow("wrong password") << "alice"
+                                    << "Wr0ng-Battery" << false;
+    QTest::newRow("unknown user") << "mallory"
+                                  << "Corr3ct-Horse" << false;
+    QTest::newRow("no password") << "alice"
+                                 << "" << false;
+}
+
+void TestMqttPublisher::credentials() {
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(bool, admitted);
+
+    MosquittoBroker broker;
+    QVERIFY(broker.addUser(QStringLiteral("alice"), QStringLiteral("Corr3ct-Horse")));
+    QVERIFY(broker.start());
+
+    printed.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
+    MqttSettings settings = settingsFor(broker.port(), QStringLiteral("auth"));
+    settings.user = user;
+    settings.password = password;
+    MqttPublisher publisher(settings);
+    QSignalSpy changes(&publisher, &MqttPublisher::connectedChanged);
+    QSignalSpy refusals(&publisher, &MqttPublisher::refused);
+    QString error;
+    const bool started = publisher.start(error);
+    const bool answered =
+        QTest::qWaitFor([&] { return changes.count() + refusals.count() > 0; }, kWaitMs);
+    // Long enough for two retries at the first back-off steps, had the refusal been retried.
+    if (!admitted)
+        QTest::qWait(3500);
+    publisher.stop();
+    qInstallMessageHandler(previous);
+
+    QVERIFY2(started, qPrintable(error));
+    QVERIFY(answered);
+    if (admitted) {
+        QCOMPARE(refusals.count(), 0);
+        QCOMPARE(changes.count(), 2); // up, and down at stop()
+        QCOMPARE(retained(broker, "quentaris/auth/availability"), "offline");
+    } else {
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(refusals.count(), 1);
+        const QString reason = refusals.constFirst().at(0).toString();
+        QVERIFY2(reason.contains("not authorised"), qPrintable(reason));
+        QVERIFY(reason.contains(user));
+        if (!password.isEmpty())
+            QVERIFY(!reason.contains(password));
+        broker.stop();
+        QCOMPARE(broker.log().count("disconnected, not authorised"), 1);
+    }
+    for (const QString& line : printed)
+        QVERIFY2(password.isEmpty() || !line.contains(password), "a message shows the password");
+}
+
+void TestMqttPublisher::refusalPrintedByAProcessHidesThePassword() {
+    const QString password = QStringLiteral("Wr0ng-Battery");
+    MosquittoBroker broker;
+    QVERIFY(broker.addUser(QStringLiteral("alice"), QStringLiteral("Corr3ct-Horse")));
+    QVERIFY(broker.start());
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kPasswordVariable, password);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--child"), QString::number(broker.port()), QStringLiteral("p"),
+                 QStringLiteral("alice")});
+    QVERIFY(child.waitForFinished(kWaitMs));
+    QCOMPARE(child.exitCode(), 3);
+    const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
+    QVERIFY2(output.contains("refused: ") && output.contains("not authorised"), output);
+    QVERIFY(!output.contains(password.toUtf8()));
+}
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() >= 4 && arguments.at(1) == QLatin1String("--child"))
+        return runChild(arguments);
+    TestMqttPublisher test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mqtt_publisher.moc"
