@@ -107,9 +107,11 @@ int runWatch(const CliOptions& options) {
         });
     }
 
-    if (!series.start(options.intervalSeconds))
-        return kFileError;
-    QCoreApplication::exec();
+    // The first cycle runs within start(): an end asked for meanwhile makes it fail too.
+    if (series.start(options.intervalSeconds))
+        QCoreApplication::exec();
+    else if (!ending)
+        exitCode = kFileError;
     series.stop();
     if (publisher)
         publisher->stop();
