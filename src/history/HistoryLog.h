@@ -28,6 +28,11 @@ struct PlotSeries {
     bool operator==(const PlotSeries&) const = default;
 };
 
+// The width of plotSeries' buckets for this range: the narrowest width of a fixed grid (1 s up
+// to a day, then whole days) that splits `fromMs` to `toMs` into at most `maxBuckets` buckets.
+// A bucket starts at a multiple of its width since the epoch.
+qint64 plotBucketWidth(qint64 fromMs, qint64 toMs, int maxBuckets);
+
 // The log of measuring series: QUENTARIS.sqlite beside the configuration, an SQLite file in WAL
 // mode with a versioned schema (user_version), one transaction per cycle, times in UTC
 // milliseconds. Never overwrites a file that is not its own.
@@ -67,7 +72,7 @@ private:
     struct Connection;
 
     QString path_;
-    QString errorText_;
+    mutable QString errorText_; // the reading calls report their failures too
     std::unique_ptr<Connection> connection_;
 };
 

@@ -1,0 +1,586 @@
+#include "FileSizeLimit.h"
+#include "PermissionsEnforced.h"
+#include "ProgramFolder.h"
+#include "history/HistoryLog.h"
+
+#include <QMap>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <algorithm>
+
+#include <sys/stat.h>
+
+using namespace quentaris;
+using namespace quentaris::testing;
+
+namespace {
+
+constexpr qint64 kMinute = 60 * 1000;
+constexpr qint64 kHour = 60 * kMinute;
+constexpr qint64 kDay = 24 * kHour;
+// 2026-12-13 00:00 UTC, a day boundary.
+constexpr qint64 kStart = 1796947200000;
+
+const QString kSensorA = QStringLiteral("B90000057466DC28");
+const QString kSensorB = QStringLiteral("6A000005746C8E28");
+const QString kSensorC = QStringLiteral("0F00080283A1E610");
+
+Reading reading(qint64 timeMs, const QString& romId, std::optional<double> celsius,
+                ReadingOutcome verdict, const QString& scratchpad = QStringLiteral("pad")) {
+    return Reading{timeMs, romId, celsius, scratchpad, verdict};
+}
+
+// The readings of a log in the order forEachReading promises.
+QList<Reading> sorted(QList<Reading> readings) {
+    std::stable_sort(readings.begin(), readings.end(), [](const Reading& a, const Reading& b) {
+        return a.timeMs != b.timeMs ? a.timeMs < b.timeMs : a.romId < b.romId;
+    });
+    return readings;
+}
+
+QList<Reading> readAll(const HistoryLog& log, qint64 fromMs = std::numeric_limits<qint64>::min(),
+                       qint64 toMs = std::numeric_limits<qint64>::max()) {
+    QList<Reading> readings;
+    if (!log.forEachReading(fromMs, toMs, [&](const Reading& r) { readings.append(r); }))
+        readings.append(reading(-1, QStringLiteral("read failed"), {}, ReadingOutcome::NoAnswer));
+    return readings;
+}
+
+// Three cycles of every kind of reading.
+QList<QList<Reading>> someCycles() {
+    return {
+        {reading(kStart, kSensorB, 21.5, ReadingOutcome::Checked, "5801..."),
+         reading(kStart, kSensorA, -10.0625, ReadingOutcome::Checked)},
+        {reading(kStart + kMinute, kSensorA, 85.0, ReadingOutcome::PowerOn),
+         reading(kStart + kMinute, kSensorB, {}, ReadingOutcome::Damaged, "FFFFFFFFFFFFFFFF00"),
+         reading(kStart + kMinute, kSensorC, {}, ReadingOutcome::NoAnswer, "")},
+        {reading(kStart + 2 * kMinute, kSensorC, 0.0, ReadingOutcome::Checked)},
+    };
+}
+
+// Raw SQL on a file, for what the log's interface does not show.
+class RawConnection {
+public:
+    explicit RawConnection(const QString& path) {
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
+        db_.setDatabaseName(path);
+        opened_ = db_.open();
+    }
+    ~RawConnection() {
+        db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(kName);
+    }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool opened() const { return opened_; }
+    // Runs the statements; the first value of the last one, or an invalid value on failure.
+    QVariant run(const QStringList& statements) {
+        QSqlQuery query(db_);
+        for (const QString& statement : statements) {
+            if (!query.exec(statement))
+                return {};
+        }
+        return query.next() ? query.value(0) : QVariant(QStringLiteral("no row"));
+    }
+
+private:
+    static constexpr auto kName = "raw";
+    QSqlDatabase db_;
+    bool opened_ = false;
+};
+
+// Makes a file or folder read-only until it goes away.
+class Mode {
+public:
+    Mode(const QString& path, mode_t mode) : path_(QFile::encodeName(path)) {
+        ::chmod(path_.constData(), mode);
+    }
+    ~Mode() { ::chmod(path_.constData(), 0755); }
+    Mode(const Mode&) = delete;
+    Mode& operator=(const Mode&) = delete;
+
+private:
+    QByteArray path_;
+};
+
+// What plotSeries should give, worked out from all readings one by one.
+QList<PlotSeries> bruteForcePlot(const QList<Reading>& readings, qint64 fromMs, qint64 toMs,
+                                 qint64 width) {
+    QMap<QString, QMap<qint64, PlotBucket>> perSlave;
+    for (const Reading& r : readings) {
+        if (r.timeMs < fromMs || r.timeMs > toMs)
+            continue;
+        qint64 start = r.timeMs - r.timeMs % width;
+        if (r.timeMs % width < 0)
+            start -= width;
+        PlotBucket& bucket = perSlave[r.romId][start];
+        bucket.timeMs = start;
+        if (r.verdict != ReadingOutcome::Checked || !r.celsius)
+            continue;
+        bucket.minimum = bucket.minimum ? std::min(*bucket.minimum, *r.celsius) : *r.celsius;
+        bucket.maximum = bucket.maximum ? std::max(*bucket.maximum, *r.celsius) : *r.celsius;
+    }
+    QList<PlotSeries> series;
+    for (auto slave = perSlave.cbegin(); slave != perSlave.cend(); ++slave)
+        series.append(PlotSeries{slave.key(), slave.value().values()});
+    return series;
+}
+
+// Three days of readings of four slaves, mostly one a minute, with whole hours of silence,
+// hours of failed readings only, and readings just either side of hour and day boundaries.
+QList<QList<Reading>> randomCycles(quint32 seed) {
+    QRandomGenerator random(seed);
+    const QStringList slaves{kSensorA, kSensorB, kSensorC, QStringLiteral("7E00000000000128")};
+    QList<QList<Reading>> cycles;
+    for (qint64 time = kStart - 3 * kHour; time < kStart + 3 * kDay;) {
+        const qint64 hour = (time - kStart) / kHour;
+        const bool silent = hour % 11 == 5;
+        const bool failing = hour % 13 == 7;
+        QList<Reading> cycle;
+        for (int s = 0; s < slaves.size(); ++s) {
+            if (silent || random.bounded(10) == 0 || (s == 3 && hour > 30))
+                continue;
+            const int roll = random.bounded(20);
+            ReadingOutcome verdict = ReadingOutcome::Checked;
+            if (failing || roll == 0)
+                verdict = ReadingOutcome::Damaged;
+            else if (roll == 1)
+                verdict = ReadingOutcome::PowerOn;
+            else if (roll == 2)
+                verdict = ReadingOutcome::NoAnswer;
+            std::optional<double> celsius;
+            if (verdict == ReadingOutcome::Checked)
+                celsius = random.bounded(2000) / 16.0 - 55.0;
+            else if (verdict == ReadingOutcome::PowerOn)
+                celsius = 85.0;
+            cycle.append(reading(time, slaves[s], celsius, verdict));
+        }
+        if (!cycle.isEmpty())
+            cycles.append(cycle);
+        // Mostly a minute apart; one millisecond before and on every 10-minute boundary,
+        // where rollups of every width begin and end.
+        const qint64 boundary = (time / (10 * kMinute) + 1) * 10 * kMinute;
+        const qint64 next = time + kMinute + random.bounded(2000) - 1000;
+        time = next > boundary - 1 && time < boundary - 1 ? boundary - 1
+               : next > boundary && time < boundary       ? boundary
+                                                          : next;
+    }
+    return cycles;
+}
+
+} // namespace
+
+class TestHistoryLog : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cyclesComeBackAfterReopening();
+    void readingsOfARange_data();
+    void readingsOfARange();
+    void logIsWalWithItsVersion();
+    void emptyFileBecomesALog();
+    void severalLogsAtOnce();
+    void foreignFilesAreLeftAlone_data();
+    void foreignFilesAreLeftAlone();
+    void readOnlyPlaces_data();
+    void readOnlyPlaces();
+    void fullDiskKeepsEarlierCycles();
+    void bucketWidth_data();
+    void bucketWidth();
+    void plotMatchesEveryReading_data();
+    void plotMatchesEveryReading();
+
+private:
+    // The random log the plot is compared on, made once: its readings and its folder.
+    QList<Reading> plotted_;
+    ProgramFolder plotFolder_;
+};
+
+void TestHistoryLog::cyclesComeBackAfterReopening() {
+    ProgramFolder folder;
+    QVERIFY(folder.valid());
+    const QString path = folder.path() + QStringLiteral("/QUENTARIS.sqlite");
+    QList<Reading> all;
+    {
+        HistoryLog log(path);
+        QVERIFY2(log.open(), qPrintable(log.errorText()));
+        QVERIFY(log.isOpen());
+        QVERIFY(!log.timeSpan());
+        QVERIFY(readAll(log).isEmpty());
+        for (const QList<Reading>& cycle : someCycles()) {
+            QVERIFY2(log.appendCycle(cycle), qPrintable(log.errorText()));
+            all += cycle;
+        }
+        QCOMPARE(readAll(log), sorted(all));
+        log.close();
+        QVERIFY(!log.isOpen());
+        QVERIFY(!log.appendCycle(someCycles().first()));
+        QVERIFY(log.errorText().contains(path));
+    }
+    HistoryLog again(path);
+    QVERIFY2(again.open(), qPrintable(again.errorText()));
+    QCOMPARE(readAll(again), sorted(all));
+    QCOMPARE(again.timeSpan(), std::make_optional(std::pair{kStart, kStart + 2 * kMinute}));
+    // A new cycle after reopening names known slaves by the same rows.
+    const QList<Reading> more{
+        reading(kStart + 3 * kMinute, kSensorA, 22.0, ReadingOutcome::Checked)};
+    QVERIFY(again.appendCycle(more));
+    QCOMPARE(readAll(again), sorted(all + more));
+    QCOMPARE(again.plotSeries(kStart, kStart + 3 * kMinute, 10).at(2).buckets.last(),
+             (PlotBucket{kStart + 3 * kMinute, 22.0, 22.0}));
+    QVERIFY(again.appendCycle({}));
+    QCOMPARE(readAll(again).size(), all.size() + 1);
+}
+
+void TestHistoryLog::readingsOfARange_data() {
+    QTest::addColumn<qint64>("fromMs");
+    QTest::addColumn<qint64>("toMs");
+    QTest::addColumn<int>("count");
+    QTest::newRow("both ends included") << kStart << kStart + kMinute << 5;
+    QTest::newRow("one cycle") << kStart + kMinute << kStart + kMinute << 3;
+    QTest::newRow("between cycles") << kStart + 1 << kStart + kMinute - 1 << 0;
+    QTest::newRow("reversed") << kStart + 2 * kMinute << kStart << 0;
+    QTest::newRow("before all") << qint64(0) << kStart - 1 << 0;
+}
+
+void TestHistoryLog::readingsOfARange() {
+    QFETCH(qint64, fromMs);
+    QFETCH(qint64, toMs);
+    QFETCH(int, count);
+    ProgramFolder folder;
+    QVERIFY(folder.valid());
+    HistoryLog log(folder.path() + QStringLiteral("/log.sqlite"));
+    QVERIFY(log.open());
+    QList<Reading> all;
+    for (const QList<Reading>& cycle : someCycles()) {
+        QVERIFY(log.appendCycle(cycle));
+        all += cycle;
+    }
+    QList<Reading> expected;
+    for (const Reading& r : sorted(all)) {
+        if (r.timeMs >= fromMs && r.timeMs <= toMs)
+            expected.append(r);
+    }
+    QCOMPARE(expected.size(), count);
+    QCOMPARE(readAll(log, fromMs, toMs), expected);
+}
+
+void TestHistoryLog::logIsWalWithItsVersion() {
+    ProgramFolder folder;
+    QVERIFY(folder.valid());
+    const QString path = folder.path() + QStringLiteral("/log.sqlite");
+    {
+        HistoryLog log(path);
+        QVERIFY(log.open());
+        QVERIFY(log.appendCycle(someCycles().first()));
+    }
+    QVERIFY(ProgramFolder::read(path).startsWith(QByteArray("SQLite format 3", 16)));
+    RawConnection raw(path);
+    QVERIFY(raw.opened());
+    QCOMPARE(raw.run({QStringLiteral("PRAGMA journal_mode")}).toString(), QStringLiteral("wal"));
+    QCOMPARE(raw.run({QStringLiteral("PRAGMA user_version")}).toInt(), 1);
+    QCOMPARE(raw.run({QStringLiteral("SELECT count(*) FROM reading")}).toInt(), 2);
+}
+
+void TestHistoryLog::emptyFileBecomesALog() {
+    // What a first start leaves when it is killed before the log's tables were made.
+    ProgramFolder folder;
+    QVERIFY(folder.valid());
+    const QString path = folder.path() + QStringLiteral("/log.sqlite");
+    QVERIFY(ProgramFolder::write(path, {}));
+    HistoryLog log(path);
+    QVERIFY2(log.open(), qPrintable(log.errorText()));
+    QVERIFY(log.appendCycle(someCycles().first()));
+    QCOMPARE(readAll(log).size(), 2);
+}
+
+void TestHistoryLog::severalLogsAtOnce() {
+    ProgramFolder folder;
+    QVERIFY(folder.valid());
+    const QString path = folder.path() + QStringLiteral("/log.sqlite");
+    HistoryLog series(path);
+    HistoryLog plot(path);
+    HistoryLog other(folder.path() + QStringLiteral("/other.sqlite"));
+    QVERIFY(series.open());
+    QVERIFY(plot.open());
+    QVERIFY(other.open());
+    const QList<QList<Reading>> cycles = someCycles();
+    QVERIFY(series.appendCycle(cycles[0]));
+    QVERIFY(other.appendCycle(cycles[1]));
+    // The reader sees each cycle once it is committed, and a new slave it has not seen.
+    QCOMPARE(readAll(plot), sorted(cycles[0]));
+    QVERIFY(plot.appendCycle(cycles[2]));
+    QVERIFY(series.appendCycle(cycles[1]));
+    QCOMPARE(readAll(series), sorted(cycles[0] + cycles[1] + cycles[2]));
+    QCOMPARE(readAll(other), sorted(cycles[1]));
+    plot.close();
+    QCOMPARE(readAll(series).size(), 6);
+}
+
+void TestHistoryLog::foreignFilesAreLeftAlone_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    const QString notALog = QStringLiteral("Die Datei ist kein Verlauf von QUENTARIS");
+    const QString damaged = QStringLiteral("Der Verlauf ist beschädigt");
+    QTest::newRow("text file") << "text" << notALog;
+    QTest::newRow("SQLite header, then garbage") << "garbage" << damaged;
+    QTest::newRow("log cut to half its length") << "truncated" << damaged;
+    QTest::newRow("log with a page overwritten") << "overwritten" << damaged;
+    QTest::newRow("SQLite with other tables") << "other tables" << notALog;
+    QTest::newRow("log with one table more") << "extra table" << notALog;
+    QTest::newRow("log of a later version") << "later version" << notALog;
+    QTest::newRow("empty SQLite of another version") << "versioned empty" << notALog;
+}
+
+void TestHistoryLog::foreignFilesAreLeftAlone() {
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    ProgramFolder folder;
+    QVERIFY(folder.valid());
+    const QString path = folder.path() + QStringLiteral("/QUENTARIS.sqlite");
+    const auto writeLog = [&](int cycles) {
+        HistoryLog log(path);
+        if (!log.open())
+            return false;
+        QList<Reading> cycle;
+        for (int i = 0; i < 100; ++i)
+            cycle.append(reading(kStart, QString::number(i), i, ReadingOutcome::Checked,
+                                 QString(200, u'X')));
+        for (int i = 0; i < cycles; ++i) {
+            for (Reading& r : cycle)
+                r.timeMs += kMinute;
+            if (!log.appendCycle(cycle))
+                return false;
+        }
+        return true;
+    };
+    const auto rawSql = [&](const QStringList& statements) {
+        RawConnection raw(path);
+        return raw.opened() && raw.run(statements).isValid();
+    };
+    if (kind == "text") {
+        QVERIFY(ProgramFolder::write(path, "Einkaufsliste: Äpfel, Birnen\r\n"));
+    } else if (kind == "garbage") {
+        QByteArray bytes("SQLite format 3", 16);
+        for (int i = 0; bytes.size() < 8192; ++i)
+            bytes.append(char(i * 131 % 251));
+        QVERIFY(ProgramFolder::write(path, bytes));
+    } else if (kind == "truncated" || kind == "overwritten") {
+        QVERIFY(writeLog(20));
+        QByteArray bytes = ProgramFolder::read(path);
+        QVERIFY(bytes.size() > 64 * 1024);
+        if (kind == "truncated")
+            bytes.truncate(bytes.size() / 2);
+        else
+            bytes.replace(4096 * 3, 4096, QByteArray(4096, '\x5A'));
+        QVERIFY(ProgramFolder::write(path, bytes));
+    } else if (kind == "other tables") {
+        QVERIFY(rawSql({QStringLiteral("CREATE TABLE notes (text TEXT)"),
+                        QStringLiteral("INSERT INTO notes VALUES ('Termine')")}));
+    } else if (kind == "extra table") {
+        QVERIFY(writeLog(1));
+        QVERIFY(rawSql({QStringLiteral("CREATE TABLE notes (text TEXT)")}));
+    } else if (kind == "later version") {
+        QVERIFY(writeLog(1));
+        QVERIFY(rawSql({QStringLiteral("PRAGMA user_version=2")}));
+    } else {
+        QVERIFY(rawSql({QStringLiteral("PRAGMA user_version=7")}));
+    }
+    // No log connection is left that could write it back.
+    const QByteArray before = ProgramFolder::read(path);
+    QVERIFY(!before.isNull());
+    const QStringList entries = folder.entries();
+
+    HistoryLog log(path);
+    QVERIFY(!log.open());
+    QVERIFY(!log.isOpen());
+    QVERIFY2(log.errorText().startsWith(message), qPrintable(log.errorText()));
+    QVERIFY(log.errorText().endsWith(path));
+    QVERIFY(!log.appendCycle(someCycles().first()));
+    QCOMPARE(ProgramFolder::read(path), before);
+    QCOMPARE(folder.entries(), entries);
+}
+
+void TestHistoryLog::readOnlyPlaces_data() {
+    QTest::addColumn<bool>("folderReadOnly"); // else the file is
+    QTest::newRow("read-only folder") << true;
+    QTest::newRow("read-only file") << false;
+}
+
+void TestHistoryLog::readOnlyPlaces() {
+    QFETCH(bool, folderReadOnly);
+    ProgramFolder folder;
+    QVERIFY(folder.valid());
+    const QString path = folder.path() + QStringLiteral("/log.sqlite");
+    const QList<QList<Reading>> cycles = someCycles();
+    {
+        HistoryLog log(path);
+        QVERIFY(log.open());
+        QVERIFY(log.appendCycle(cycles[0]));
+    }
+    const QByteArray before = ProgramFolder::read(path);
+    const QStringList entries = folder.entries();
+    {
+        const Mode mode(folderReadOnly ? folder.path() : path, 0555);
+        const PermissionsEnforced enforced;
+        HistoryLog log(path);
+        QVERIFY(!log.open());
+        QCOMPARE(log.errorText(), QStringLiteral("Verlauf kann nicht geschrieben werden: ") + path);
+        QVERIFY(!log.appendCycle(cycles[1]));
+        QVERIFY(log.errorText().endsWith(path));
+        if (folderReadOnly) {
+            // Nor can a new log be made there.
+            HistoryLog fresh(folder.path() + QStringLiteral("/new.sqlite"));
+            QVERIFY(!fresh.open());
+            QCOMPARE(fresh.errorText(), QStringLiteral("Verlauf kann nicht angelegt werden: ") +
+                                            folder.path() + QStringLiteral("/new.sqlite"));
+        }
+    }
+    QCOMPARE(ProgramFolder::read(path), before);
+    QCOMPARE(folder.entries(), entries);
+    HistoryLog log(path);
+    QVERIFY(log.open());
+    QCOMPARE(readAll(log), sorted(cycles[0]));
+    QVERIFY(log.appendCycle(cycles[1]));
+}
+
+void TestHistoryLog::fullDiskKeepsEarlierCycles() {
+    ProgramFolder folder;
+    QVERIFY(folder.valid());
+    const QString path = folder.path() + QStringLiteral("/log.sqlite");
+    HistoryLog log(path);
+    QVERIFY(log.open());
+    const QList<QList<Reading>> cycles = someCycles();
+    QVERIFY(log.appendCycle(cycles[0]));
+    QVERIFY(log.appendCycle(cycles[1]));
+    // A cycle of 1001 sensors with long scratchpad texts: far more than the room left.
+    QList<Reading> large;
+    for (int i = 0; i < 1001; ++i)
+        large.append(reading(kStart + kHour, QStringLiteral("%1").arg(i, 16, 10, QChar(u'0')),
+                             20.0 + i / 16.0, ReadingOutcome::Checked, QString(100, u'A')));
+    const qint64 used = std::max(QFileInfo(path).size(), QFileInfo(path + "-wal").size());
+    {
+        const FileSizeLimit full(used + 8192);
+        QVERIFY(!log.appendCycle(large));
+        QCOMPARE(log.errorText(), QStringLiteral("Verlauf kann nicht geschrieben werden: ") + path);
+        QCOMPARE(readAll(log), sorted(cycles[0] + cycles[1]));
+        QCOMPARE(log.plotSeries(kStart, kStart + kDay, 100).size(), 3);
+    }
+    // Once there is room again the log goes on, and the failed cycle left no rollup behind.
+    QVERIFY2(log.appendCycle(cycles[2]), qPrintable(log.errorText()));
+    log.close();
+    HistoryLog again(path);
+    QVERIFY(again.open());
+    QCOMPARE(readAll(again), sorted(cycles[0] + cycles[1] + cycles[2]));
+    QCOMPARE(
+        again.plotSeries(kStart, kStart + 2 * kDay - 1, 1),
+        bruteForcePlot(cycles[0] + cycles[1] + cycles[2], kStart, kStart + 2 * kDay - 1, 2 * kDay));
+}
+
+void TestHistoryLog::bucketWidth_data() {
+    QTest::addColumn<qint64>("fromMs");
+    QTest::addColumn<qint64>("toMs");
+    QTest::addColumn<int>("maxBuckets");
+    QTest::addColumn<qint64>("width");
+    QTest::newRow("a minute in 60 buckets") << kStart << kStart + kMinute - 1 << 60 << qint64(1000);
+    QTest::newRow("a minute and a millisecond in 60")
+        << kStart << kStart + kMinute << 60 << qint64(2000);
+    QTest::newRow("an hour in 12") << kStart << kStart + kHour - 1 << 12 << 5 * kMinute;
+    QTest::newRow("an hour across a boundary in 12")
+        << kStart + 1 << kStart + kHour << 12 << 10 * kMinute;
+    QTest::newRow("a day in 2000") << kStart << kStart + kDay - 1 << 2000 << kMinute;
+    QTest::newRow("a week in 2000") << kStart << kStart + 7 * kDay - 1 << 2000 << 10 * kMinute;
+    QTest::newRow("a year in 2000") << kStart << kStart + 365 * kDay - 1 << 2000 << 6 * kHour;
+    QTest::newRow("a year in 100") << kStart << kStart + 365 * kDay - 1 << 100 << 4 * kDay;
+    QTest::newRow("a day in one") << kStart << kStart + kDay - 1 << 1 << kDay;
+    QTest::newRow("two milliseconds across midnight in one")
+        << kStart - 1 << kStart << 1 << 3 * kDay;
+    QTest::newRow("no buckets asked") << kStart << kStart + 10 << 0 << qint64(1000);
+    QTest::newRow("before the epoch") << -kHour << qint64(-1) << 60 << kMinute;
+}
+
+void TestHistoryLog::bucketWidth() {
+    QFETCH(qint64, fromMs);
+    QFETCH(qint64, toMs);
+    QFETCH(int, maxBuckets);
+    QFETCH(qint64, width);
+    QCOMPARE(plotBucketWidth(fromMs, toMs, maxBuckets), width);
+}
+
+void TestHistoryLog::plotMatchesEveryReading_data() {
+    QTest::addColumn<qint64>("fromMs");
+    QTest::addColumn<qint64>("toMs");
+    QTest::addColumn<int>("maxBuckets");
+    QTest::addColumn<bool>("failedHour"); // holds an hour of failed readings in buckets <= 1 h
+    QTest::newRow("everything in 2000") << kStart - kDay << kStart + 4 * kDay << 2000 << true;
+    QTest::newRow("everything in 30 (4 h of hours)")
+        << kStart - kDay << kStart + 4 * kDay << 30 << false;
+    QTest::newRow("everything in 4 (whole days)")
+        << kStart - kDay << kStart + 4 * kDay << 4 << false;
+    QTest::newRow("everything in one") << kStart - kDay << kStart + 4 * kDay << 1 << false;
+    QTest::newRow("odd edges across days in 20")
+        << kStart + 5 * kHour + 12345 << kStart + 2 * kDay + 7 * kHour + 999 << 20 << false;
+    QTest::newRow("across midnight in 5 (6 h of hours)")
+        << kStart + kDay - 13 * kHour - 1 << kStart + kDay + 13 * kHour + 1 << 5 << false;
+    QTest::newRow("a day in 144 (10-minute rollups)")
+        << kStart + 3 * kHour + 1 << kStart + kDay + 3 * kHour << 144 << true;
+    QTest::newRow("hours on their boundaries in 48")
+        << kStart + 10 * kHour << kStart + 34 * kHour - 1 << 48 << true;
+    QTest::newRow("one hour from readings")
+        << kStart + 30 * kMinute << kStart + 90 * kMinute << 60 << false;
+    QTest::newRow("around a boundary in 1-second buckets")
+        << kStart + 2 * kHour - 5000 << kStart + 2 * kHour + 5000 << 100 << false;
+    QTest::newRow("a millisecond either side of hours in 12")
+        << kStart + 8 * kHour - 1 << kStart + 20 * kHour + 1 << 12 << false;
+    QTest::newRow("from a boundary to one before the next in 7")
+        << kStart + 40 * kHour << kStart + 47 * kHour - 1 << 7 << false;
+    QTest::newRow("a silent hour") << kStart + 5 * kHour << kStart + 6 * kHour - 1 << 6 << false;
+    QTest::newRow("before the first reading") << kStart - kDay << kStart - 4 * kHour << 50 << false;
+}
+
+void TestHistoryLog::plotMatchesEveryReading() {
+    QFETCH(qint64, fromMs);
+    QFETCH(qint64, toMs);
+    QFETCH(int, maxBuckets);
+    QFETCH(bool, failedHour);
+    const QString path = plotFolder_.path() + QStringLiteral("/log.sqlite");
+    if (plotted_.isEmpty()) {
+        QVERIFY(plotFolder_.valid());
+        const QList<QList<Reading>> cycles = randomCycles(20261213);
+        // Half the cycles in one session, the rest after reopening: rollups go on growing.
+        for (const auto& [from, to] : {std::pair{qsizetype(0), cycles.size() / 2},
+                                       std::pair{cycles.size() / 2, cycles.size()}}) {
+            HistoryLog log(path);
+            QVERIFY(log.open());
+            for (qsizetype i = from; i < to; ++i) {
+                QVERIFY(log.appendCycle(cycles[i]));
+                plotted_ += cycles[i];
+            }
+        }
+    }
+    HistoryLog log(path);
+    QVERIFY(log.open());
+    const QList<Reading>& all = plotted_;
+    const qint64 width = plotBucketWidth(fromMs, toMs, maxBuckets);
+    const QList<PlotSeries> plot = log.plotSeries(fromMs, toMs, maxBuckets);
+    QVERIFY(log.errorText().isEmpty());
+    QCOMPARE(plot, bruteForcePlot(all, fromMs, toMs, width));
+    for (const PlotSeries& series : plot) {
+        QVERIFY(series.buckets.size() <= maxBuckets);
+        for (const PlotBucket& bucket : series.buckets)
+            QCOMPARE(bucket.timeMs % width, qint64(0));
+    }
+    // The comparison covers gaps where the range has them.
+    const bool hasGap = std::any_of(plot.cbegin(), plot.cend(), [](const PlotSeries& s) {
+        return std::any_of(s.buckets.cbegin(), s.buckets.cend(),
+                           [](const PlotBucket& b) { return !b.minimum; });
+    });
+    if (failedHour)
+        QVERIFY(hasGap);
+}
+
+QTEST_GUILESS_MAIN(TestHistoryLog)
+#include "tst_history_log.moc"
