@@ -28,6 +28,8 @@ constexpr int kMinutesPerDay = 24 * 60;
 constexpr qint64 kStartMs = 1'700'000'000'000 / kMinuteMs * kMinuteMs;
 constexpr qint64 kEndMs = kStartMs + (qint64(kDays) * kMinutesPerDay - 1) * kMinuteMs;
 constexpr int kZoomSteps = 10;
+// The text of every reading; the plot never looks at it.
+const QString kScratchpad = QStringLiteral("5801FFFF7F10100110");
 constexpr double kOpenBoundMs = 1000.0;
 constexpr double kZoomBoundMs = 100.0;
 constexpr double kMemoryBoundMiB = 200.0;
@@ -51,7 +53,7 @@ bool writeYear(const QString& path) {
         const qint64 timeMs = kStartMs + minute * kMinuteMs;
         for (int slave = 0; slave < kSlaves; ++slave) {
             const double celsius = 10.0 + slave * 2.0 + 5.0 * std::sin(minute * 0.0044 + slave);
-            cycle[slave] = {timeMs, romIds[slave], celsius, QString(), ReadingOutcome::Checked};
+            cycle[slave] = {timeMs, romIds[slave], celsius, kScratchpad, ReadingOutcome::Checked};
         }
         if (!log.appendCycle(cycle))
             return false;

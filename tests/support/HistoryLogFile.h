@@ -2,6 +2,7 @@
 
 #include "history/HistoryLog.h"
 #include "history/Reading.h"
+#include "sensors/ScratchpadText.h"
 
 #include <QList>
 #include <QTemporaryDir>
@@ -18,11 +19,13 @@ public:
     QString folder() const { return folder_.path(); }
     QString path() const { return folder_.filePath(QStringLiteral("QUENTARIS.sqlite")); }
 
+    // The scratchpad text plays no part in the plot or these tests; it is a DS18B20's at 21.5 °C.
     static Reading checked(qint64 timeMs, const QString& romId, double celsius) {
-        return {timeMs, romId, celsius, QString(), ReadingOutcome::Checked};
+        return {timeMs, romId, celsius, QStringLiteral("5801FFFF7F10100110"),
+                ReadingOutcome::Checked};
     }
     static Reading unanswered(qint64 timeMs, const QString& romId) {
-        return {timeMs, romId, std::nullopt, QString(), ReadingOutcome::NoAnswer};
+        return {timeMs, romId, std::nullopt, kUnreadScratchpad, ReadingOutcome::NoAnswer};
     }
 
     // Opens the log (creating it) for writing; false when it cannot.
