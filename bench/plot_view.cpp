@@ -40,7 +40,8 @@ double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// A minute's cycle at a time, each slave wandering in a daily wave of its own.
+// Each slave wanders in a daily wave of its own. A day's readings go in one call, for speed: the
+// log keeps each reading's own time, and the rollups group by it.
 bool writeYear(const QString& path) {
     HistoryLog log(path);
     if (!log.open())
@@ -48,15 +49,19 @@ bool writeYear(const QString& path) {
     QList<QString> romIds;
     for (int slave = 0; slave < kSlaves; ++slave)
         romIds.append(sim::romIdText(sim::romCode(0x28, quint64(slave) + 1)));
-    QList<Reading> cycle(kSlaves);
+    QList<Reading> day;
+    day.reserve(kMinutesPerDay * kSlaves);
     for (qint64 minute = 0; minute < qint64(kDays) * kMinutesPerDay; ++minute) {
         const qint64 timeMs = kStartMs + minute * kMinuteMs;
         for (int slave = 0; slave < kSlaves; ++slave) {
             const double celsius = 10.0 + slave * 2.0 + 5.0 * std::sin(minute * 0.0044 + slave);
-            cycle[slave] = {timeMs, romIds[slave], celsius, kScratchpad, ReadingOutcome::Checked};
+            day.append({timeMs, romIds[slave], celsius, kScratchpad, ReadingOutcome::Checked});
         }
-        if (!log.appendCycle(cycle))
-            return false;
+        if (day.size() == kMinutesPerDay * kSlaves) {
+            if (!log.appendCycle(day))
+                return false;
+            day.clear();
+        }
     }
     return true;
 }
