@@ -1,0 +1,94 @@
+#include "history/CsvExport.h"
+
+#include "history/HistoryLog.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QSaveFile>
+
+namespace quentaris {
+
+namespace {
+
+// Rows are gathered into chunks of about this size before each write.
+constexpr qsizetype kChunkBytes = 64 * 1024;
+
+void appendField(QByteArray& line, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    if (!bytes.contains(',') && !bytes.contains('"') && !bytes.contains('\r') &&
+        !bytes.contains('\n')) {
+        line += bytes;
+        return;
+    }
+    line += '"';
+    for (const char byte : bytes) {
+        if (byte == '"')
+            line += '"';
+        line += byte;
+    }
+    line += '"';
+}
+
+// ISO 8601 with milliseconds and the zone's offset at that moment, "+00:00" for UTC too.
+QString isoTime(qint64 timeMs, const QTimeZone& zone) {
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(timeMs, zone);
+    const int offsetMinutes = time.offsetFromUtc() / 60;
+    const int magnitude = std::abs(offsetMinutes);
+    return QLocale::c().toString(time, u"yyyy-MM-ddTHH:mm:ss.zzz") +
+           (offsetMinutes < 0 ? u'-' : u'+') +
+           QStringLiteral("%1:%2")
+               .arg(magnitude / 60, 2, 10, QChar(u'0'))
+               .arg(magnitude % 60, 2, 10, QChar(u'0'));
+}
+
+} // namespace
+
+bool exportCsv(const HistoryLog& log, qint64 fromMs, qint64 toMs, const QTimeZone& zone,
+               const std::function<QString(const QString& romId)>& commentOf, const QString& path,
+               QString& error) {
+    const QString unwritable =
+        QStringLiteral("CSV-Datei kann nicht geschrieben werden: %1").arg(path);
+    // A short write (a full disk) is no error to a buffered QSaveFile: write unbuffered and
+    // check every count.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        error = unwritable;
+        return false;
+    }
+    QByteArray chunk = "time,rom_id,comment,celsius,verdict\r\n";
+    bool written = true;
+    const auto flush = [&] {
+        written = written && file.write(chunk) == chunk.size();
+        chunk.clear();
+    };
+    const bool read = log.forEachReading(fromMs, toMs, [&](const Reading& reading) {
+        if (!written)
+            return;
+        appendField(chunk, isoTime(reading.timeMs, zone));
+        chunk += ',';
+        appendField(chunk, reading.romId);
+        chunk += ',';
+        appendField(chunk, commentOf(reading.romId));
+        chunk += ',';
+        if (reading.celsius)
+            chunk += QByteArray::number(*reading.celsius, 'f', QLocale::FloatingPointShortest);
+        chunk += ',';
+        appendField(chunk, verdictWord(reading.verdict));
+        chunk += "\r\n";
+        if (chunk.size() >= kChunkBytes)
+            flush();
+    });
+    if (!read) {
+        error = log.errorText();
+        file.cancelWriting();
+        return false;
+    }
+    flush();
+    if (!written || !file.commit()) {
+        error = unwritable;
+        return false;
+    }
+    return true;
+}
+
+} // namespace quentaris

@@ -1,0 +1,197 @@
+#include "FileSizeLimit.h"
+#include "PermissionsEnforced.h"
+#include "ProgramFolder.h"
+#include "history/CsvExport.h"
+#include "history/HistoryLog.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace quentaris;
+using namespace quentaris::testing;
+
+namespace {
+
+const QString kSensorA = QStringLiteral("B90000057466DC28");
+const QString kSensorB = QStringLiteral("6A000005746C8E28");
+const QString kSensorC = QStringLiteral("0F00080283A1E610");
+
+qint64 utc(const char* iso) {
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs).toMSecsSinceEpoch();
+}
+
+// Cycles on either side of the change to summer time in Berlin, and one in December.
+QList<QList<Reading>> knownCycles() {
+    const qint64 beforeChange = utc("2026-03-29T00:59:59.999Z");
+    const qint64 afterChange = utc("2026-03-29T01:00:00.250Z");
+    const qint64 december = utc("2026-12-13T08:30:00.000Z");
+    return {
+        {Reading{beforeChange, kSensorB, 21.5, "pad", ReadingOutcome::Checked},
+         Reading{beforeChange, kSensorA, -10.0625, "pad", ReadingOutcome::Checked}},
+        {Reading{afterChange, kSensorA, 85.0, "pad", ReadingOutcome::PowerOn},
+         Reading{afterChange, kSensorC, {}, "", ReadingOutcome::NoAnswer},
+         Reading{afterChange, kSensorB, {}, "pad", ReadingOutcome::Damaged}},
+        {Reading{december, kSensorA, 0.0, "pad", ReadingOutcome::Checked},
+         Reading{december, kSensorC, -0.5, "pad", ReadingOutcome::Checked}},
+    };
+}
+
+QString commentOf(const QString& romId) {
+    if (romId == kSensorA)
+        return QStringLiteral("Keller, \"Nord\" – Außenwand");
+    if (romId == kSensorB)
+        return QStringLiteral("zwei\r\nZeilen");
+    return {};
+}
+
+// Makes a file or folder read-only until it goes away.
+class Mode {
+public:
+    Mode(const QString& path, mode_t mode) : path_(QFile::encodeName(path)) {
+        ::chmod(path_.constData(), mode);
+    }
+    ~Mode() { ::chmod(path_.constData(), 0755); }
+    Mode(const Mode&) = delete;
+    Mode& operator=(const Mode&) = delete;
+
+private:
+    QByteArray path_;
+};
+
+// A log of the known cycles in a fresh folder.
+struct LogBench {
+    ProgramFolder folder;
+    HistoryLog log{folder.path() + QStringLiteral("/QUENTARIS.sqlite")};
+    QString csvPath = folder.path() + QStringLiteral("/export.csv");
+
+    bool make() {
+        if (!folder.valid() || !log.open())
+            return false;
+        for (const QList<Reading>& cycle : knownCycles()) {
+            if (!log.appendCycle(cycle))
+                return false;
+        }
+        return true;
+    }
+};
+
+const QByteArray kHeader = "time,rom_id,comment,celsius,verdict\r\n";
+
+} // namespace
+
+class TestCsvExport : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+    void knownLogByteForByte_data();
+    void knownLogByteForByte();
+    void failedExportKeepsTheOldFile_data();
+    void failedExportKeepsTheOldFile();
+};
+
+void TestCsvExport::knownLogByteForByte_data() {
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<qint64>("fromMs");
+    QTest::addColumn<qint64>("toMs");
+    QTest::addColumn<QByteArray>("csv");
+
+    const QByteArray a = "B90000057466DC28,\"Keller, \"\"Nord\"\" – Außenwand\",";
+    const QByteArray b = "6A000005746C8E28,\"zwei\r\nZeilen\",";
+    const QByteArray c = "0F00080283A1E610,,";
+    QTest::newRow("Berlin, everything")
+        << QByteArray("Europe/Berlin") << std::numeric_limits<qint64>::min()
+        << std::numeric_limits<qint64>::max()
+        << kHeader + "2026-03-29T01:59:59.999+01:00," + b + "21.5,checked\r\n" +
+               "2026-03-29T01:59:59.999+01:00," + a + "-10.0625,checked\r\n" +
+               "2026-03-29T03:00:00.250+02:00," + c + ",no answer\r\n" +
+               "2026-03-29T03:00:00.250+02:00," + b + ",damaged\r\n" +
+               "2026-03-29T03:00:00.250+02:00," + a + "85,power-on\r\n" +
+               "2026-12-13T09:30:00.000+01:00," + c + "-0.5,checked\r\n" +
+               "2026-12-13T09:30:00.000+01:00," + a + "0,checked\r\n";
+    QTest::newRow("UTC, the last cycle")
+        << QByteArray("UTC") << utc("2026-12-13T08:30:00.000Z") << utc("2026-12-13T08:30:00.000Z")
+        << kHeader + "2026-12-13T08:30:00.000+00:00," + c + "-0.5,checked\r\n" +
+               "2026-12-13T08:30:00.000+00:00," + a + "0,checked\r\n";
+    QTest::newRow("New York, nothing in the range")
+        << QByteArray("America/New_York") << utc("2026-03-30T00:00:00.000Z")
+        << utc("2026-12-13T08:29:59.999Z") << kHeader;
+}
+
+void TestCsvExport::knownLogByteForByte() {
+    QFETCH(QByteArray, zone);
+    QFETCH(qint64, fromMs);
+    QFETCH(qint64, toMs);
+    QFETCH(QByteArray, csv);
+    const QTimeZone timeZone(zone);
+    QVERIFY(timeZone.isValid());
+    LogBench bench;
+    QVERIFY(bench.make());
+    // An older export is replaced whole.
+    QVERIFY(ProgramFolder::write(bench.csvPath, QByteArray(100000, 'x')));
+    QString error;
+    QVERIFY2(exportCsv(bench.log, fromMs, toMs, timeZone, commentOf, bench.csvPath, error),
+             qPrintable(error));
+    QCOMPARE(ProgramFolder::read(bench.csvPath), csv);
+    QCOMPARE(
+        bench.folder.entries(),
+        (QStringList{QStringLiteral("QUENTARIS.sqlite"), QStringLiteral("QUENTARIS.sqlite-shm"),
+                     QStringLiteral("QUENTARIS.sqlite-wal"), QStringLiteral("export.csv")}));
+}
+
+void TestCsvExport::failedExportKeepsTheOldFile_data() {
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("message"); // its start; the path follows
+    QTest::newRow("log not open") << "closed"
+                                  << "Verlauf ist nicht geöffnet: ";
+    QTest::newRow("read-only folder") << "read-only"
+                                      << "CSV-Datei kann nicht geschrieben werden: ";
+    QTest::newRow("full disk") << "full"
+                               << "CSV-Datei kann nicht geschrieben werden: ";
+}
+
+void TestCsvExport::failedExportKeepsTheOldFile() {
+    QFETCH(QString, cause);
+    QFETCH(QString, message);
+    LogBench bench;
+    QVERIFY(bench.make());
+    // Many readings, so that the export is far longer than the room a full disk leaves.
+    QList<Reading> many;
+    for (int i = 0; i < 5000; ++i)
+        many.append(Reading{utc("2026-12-14T00:00:00.000Z") + i, kSensorA, i / 16.0, "pad",
+                            ReadingOutcome::Checked});
+    QVERIFY(bench.log.appendCycle(many));
+    const QByteArray old = "das alte Exportfile\r\n";
+    QVERIFY(ProgramFolder::write(bench.csvPath, old));
+    if (cause == "closed")
+        bench.log.close();
+    const QStringList entries = bench.folder.entries();
+
+    QString error;
+    bool exported = true;
+    if (cause == "closed") {
+        exported = exportCsv(bench.log, 0, std::numeric_limits<qint64>::max(), QTimeZone::utc(),
+                             commentOf, bench.csvPath, error);
+        QCOMPARE(error, message + bench.log.path());
+    } else if (cause == "read-only") {
+        const Mode mode(bench.folder.path(), 0555);
+        const PermissionsEnforced enforced;
+        exported = exportCsv(bench.log, 0, std::numeric_limits<qint64>::max(), QTimeZone::utc(),
+                             commentOf, bench.csvPath, error);
+    } else {
+        const FileSizeLimit full(old.size() + 4096);
+        exported = exportCsv(bench.log, 0, std::numeric_limits<qint64>::max(), QTimeZone::utc(),
+                             commentOf, bench.csvPath, error);
+    }
+    QVERIFY(!exported);
+    if (cause != "closed")
+        QCOMPARE(error, message + bench.csvPath);
+    QCOMPARE(ProgramFolder::read(bench.csvPath), old);
+    QCOMPARE(bench.folder.entries(), entries);
+}
+
+QTEST_GUILESS_MAIN(TestCsvExport)
+#include "tst_csv_export.moc"
