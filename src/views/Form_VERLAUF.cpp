@@ -61,7 +61,7 @@ Form_VERLAUF::Form_VERLAUF(QString logPath, HistoryPlot::NameOf nameOf, MessageS
     connect(ui_->Chart_VERLAUF, &PlotChartView::zoomRequested, this, &Form_VERLAUF::zoom);
     connect(ui_->Chart_VERLAUF, &PlotChartView::panRequested, this, &Form_VERLAUF::pan);
 
-    plot_.setPlotWidth(ui_->Chart_VERLAUF->plotWidth());
+    // Read at a guessed width: the chart's layout tells the real one, which reads again.
     Combo_ZEITRAUM_Click();
 }
 
