@@ -14,7 +14,7 @@
 #include "RecordingSearchDisplay.h"
 #include "SimStation.h"
 #include "SlaveMix.h"
-#include "link/BusCommands.h"
+#include "WireSpeed.h"
 #include "rom/RomSearch.h"
 #include "sim/RomCode.h"
 #include "sim/SlaveList.h"
@@ -23,11 +23,7 @@
 #include <QStringList>
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
 #include <optional>
-#include <sched.h>
-#include <termios.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace quentaris;
@@ -36,7 +32,6 @@ namespace {
 
 constexpr int kSlaves = 20;
 constexpr int kSearches = 3;
-constexpr int kBareTransactions = 300;
 
 // The slaves as quentaris-sim's --slaves list: four families, spread serial numbers.
 QString slaveList() {
@@ -60,45 +55,10 @@ Search search(Station& station, const testing::RecordingMessages& messages) {
     return {station.table.SLAVE_COUNT, messages.texts.isEmpty()};
 }
 
-// Echo transactions from a bare client on the pseudo-terminal: the mean time of one in
-// milliseconds, or nullopt when the line failed.
-std::optional<double> bareTransactionTime(const QString& portPath) {
-    const int fd = ::open(qPrintable(portPath), O_RDWR | O_NOCTTY);
-    if (fd < 0)
-        return std::nullopt;
-    termios settings{};
-    ::tcgetattr(fd, &settings);
-    ::cfmakeraw(&settings);
-    ::tcsetattr(fd, TCSANOW, &settings);
-    bool answered = true;
-    const char frame[] = {char(bus::kFrameStart), char(bus::kEcho), '\0'};
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kBareTransactions && answered; ++i) {
-        answered &= ::write(fd, frame, sizeof frame) == sizeof frame;
-        char answer = 0;
-        answered &= ::read(fd, &answer, 1) == 1 && answer == char(bus::kEchoAnswer);
-    }
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    ::close(fd);
-    if (!answered)
-        return std::nullopt;
-    return took.count() / kBareTransactions;
-}
-
-// Keeps this process, and the simulator it starts, on the core it runs on now; -1 when the
-// system refused.
-int stayOnThisCore() {
-    const int core = ::sched_getcpu();
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    CPU_SET(core, &cores);
-    return core >= 0 && ::sched_setaffinity(0, sizeof cores, &cores) == 0 ? core : -1;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
-    const int core = stayOnThisCore();
+    const int core = bench::stayOnThisCore();
     QCoreApplication app(argc, argv);
     const QString slaves = slaveList();
 
@@ -130,7 +90,7 @@ int main(int argc, char* argv[]) {
         overWire.push_back(took.count() / (transactions * bench::kWireTime.count()));
     }
     pty.station().link.port().close();
-    const std::optional<double> bare = bareTransactionTime(pty.portPath());
+    const std::optional<double> bare = bench::bareTransactionTime(pty.portPath());
     if (!bare) {
         std::fprintf(stderr, "search_wire_speed: the bare client got no answer\n");
         return 2;

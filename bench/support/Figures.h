@@ -1,12 +1,14 @@
 #pragma once
 
+#include "link/CommandLink.h"
+
 #include <chrono>
 #include <vector>
 
 namespace quentaris::bench {
 
-// One transaction on the wire at 4800 baud: three bytes out, one back, ten bits each.
-inline constexpr std::chrono::duration<double, std::milli> kWireTime{40.0 / 4.8};
+// One transaction on the wire at 4800 baud, in milliseconds.
+inline constexpr std::chrono::duration<double, std::milli> kWireTime{CommandLink::kWireTime};
 
 // The middle value (the mean of the two middle ones for an even count); 0 for none.
 double median(std::vector<double> values);

@@ -1,5 +1,6 @@
 #include "PtyServer.h"
 
+#include "link/CommandLink.h"
 #include "sim/BusInterface.h"
 
 #include <QSocketNotifier>
@@ -95,7 +96,7 @@ void PtyServer::readFromMaster() {
         if (!pending_.empty())
             due = std::max(due, pending_.back().due);
         if (timing_.pace)
-            due += kTransactionWireTime;
+            due += CommandLink::kWireTime;
         pending_.push_back({due, answer});
     }
     armTimer();

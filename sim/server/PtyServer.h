@@ -27,8 +27,6 @@ public:
         std::chrono::nanoseconds lateBy{0};
     };
 
-    // One transaction of four bytes, ten bits each, at 4800 baud.
-    static constexpr std::chrono::nanoseconds kTransactionWireTime{40'000'000'000 / 4800};
     // The timer wakes this much before an answer is due; the rest passes in a short spin, so
     // that an answer leaves on its time rather than whenever the event loop gets round to it.
     static constexpr std::chrono::microseconds kWakeEarly{300};

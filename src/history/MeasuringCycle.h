@@ -32,7 +32,7 @@ int cycleTransactions(const SlaveTable& table);
 // The wire time of one such cycle: the conversion wait plus its transactions at 8.33 ms each.
 std::chrono::milliseconds cycleWireTime(const SlaveTable& table);
 // The shortest interval of a series over the table's sensor rows: the wire time of one cycle,
-// rounded up to whole seconds.
+// rounded up to whole seconds, and at least one second.
 int shortestIntervalSeconds(const SlaveTable& table);
 
 } // namespace quentaris

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/HistoryLog.h"
+#include "history/OutageMessages.h"
 
 #include <QObject>
 #include <QTimer>
@@ -34,20 +35,26 @@ public:
 
     HistoryLog& log() { return log_; }
 
+    // Runs the cycle that is due now, or once the gate is free; nothing when not running. The
+    // interval's timer calls it; public so that tests make a cycle due without waiting for it.
+    void runDueCycle();
+
 Q_SIGNALS:
     void runningChanged(bool running);
     // A cycle's readings were committed to the log.
     void cycleLogged(qint64 timeMs);
 
 private:
-    // Runs the cycle that is due now, or once the gate is free.
-    void runDueCycle();
+    void runCycle();
 
     Station& station_;
     SlaveListRenderer& list_;
     HistoryLog log_;
     UtcClock utcNow_;
+    OutageMessages messages_;
     QTimer timer_;
+    // A cycle fell due while the gate was busy; it runs once the gate is free.
+    bool cycleDue_ = false;
     int intervalSeconds_ = 0;
 };
 

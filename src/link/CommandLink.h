@@ -16,6 +16,9 @@ class SerialPort;
 class CommandLink {
 public:
     static constexpr std::chrono::seconds kTimeout{1};
+    // One transaction on the wire at 4800 baud: three bytes out, one back, ten bits each. What
+    // the interface itself needs on top is not counted.
+    static constexpr std::chrono::nanoseconds kWireTime{40'000'000'000 / 4800};
 
     CommandLink(SerialPort& port, Clock& clock);
     ~CommandLink();

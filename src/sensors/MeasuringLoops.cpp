@@ -13,12 +13,11 @@ namespace quentaris {
 
 namespace {
 
-// For each row in use, in ascending order: select its line, measure it, store the scratchpad
-// and temperature texts (no temperature from a scratchpad that fails its check) and what the
-// check found, render the list. Stops when the program is ending (the row being
-// measured then keeps its old texts, since its transactions failed), and after the row whose
-// measurement found the interface out of reach: every further row would only tell the user
-// the same once more. A slave that merely fails shows "?" and the loop goes on.
+// For each row in use, in ascending order: select its line, measure it, store the read, render
+// the list. Stops when the program is ending (the row being measured then keeps its old texts,
+// since its transactions failed), and after the row whose measurement found the interface out
+// of reach: every further row would only tell the user the same once more. A slave that merely
+// fails shows "?" and the loop goes on.
 template <typename Measure>
 void measureRowsInUse(Station& station, SlaveListView& list, Measure measure) {
     SlaveTable& table = station.table;
@@ -31,10 +30,7 @@ void measureRowsInUse(Station& station, SlaveListView& list, Measure measure) {
         const QString scratchpad = measure(romId);
         if (station.link.ending())
             return;
-        table.SLAVE_SCRATCHPAD[row] = scratchpad;
-        table.SLAVE_TEMPERATURE[row] = readingTemperatureText(romId, scratchpad);
-        if (const std::optional<ReadingOutcome> outcome = readingOutcome(romId, scratchpad))
-            table.health[romId].record(*outcome);
+        storeScratchpadRead(table, row, romId, scratchpad);
         list.Command_REFRESH_Click();
         if (scratchpad == kUnreadScratchpad && !station.link.answering())
             return;
@@ -42,6 +38,14 @@ void measureRowsInUse(Station& station, SlaveListView& list, Measure measure) {
 }
 
 } // namespace
+
+void storeScratchpadRead(SlaveTable& table, int row, const QString& romId,
+                         const QString& scratchpad) {
+    table.SLAVE_SCRATCHPAD[row] = scratchpad;
+    table.SLAVE_TEMPERATURE[row] = readingTemperatureText(romId, scratchpad);
+    if (const std::optional<ReadingOutcome> outcome = readingOutcome(romId, scratchpad))
+        table.health[romId].record(*outcome);
+}
 
 void convertAllSensors(Station& station) {
     // A program on its way out has nobody left to tell.

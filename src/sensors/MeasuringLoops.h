@@ -1,9 +1,18 @@
 #pragma once
 
+#include <QString>
+
 namespace quentaris {
 
+struct SlaveTable;
 struct Station;
 class SlaveListView;
+
+// Keeps a scratchpad read in row `row`, whose slave has the ROM id text `romId`: the scratchpad
+// text, its temperature text (none from a scratchpad that fails its check) and, for a sensor,
+// what the check found in the slave's health.
+void storeScratchpadRead(SlaveTable& table, int row, const QString& romId,
+                         const QString& scratchpad);
 
 // "MESSEN alle": CONVERT T in every sensor at once; tells the user "ERROR" when it could not be
 // started. Reads nothing and changes neither the table nor the list.

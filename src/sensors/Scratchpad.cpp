@@ -18,17 +18,18 @@ namespace {
 
 constexpr int kScratchpadBytes = 9;
 
-bool writeByte(Station& station, quint8 byte) {
-    return sendOrTell(station.link, station.messages, bus::kWriteByte, byte).has_value();
+bool writeByte(CommandLink& link, MessageSink& messages, quint8 byte) {
+    return sendOrTell(link, messages, bus::kWriteByte, byte).has_value();
 }
 
-// The nine bytes after READ SCRATCHPAD, each in front of those before; nothing when a byte did
-// not come (silence or a failed link), since a text with it would hold a made-up byte.
-std::optional<QString> readScratchpadBytes(Station& station) {
+// READ SCRATCHPAD and the nine bytes after it, each in front of those before; nothing when a
+// byte did not come (silence or a failed link), since a text with it would hold a made-up byte.
+std::optional<QString> readScratchpadOnce(CommandLink& link, MessageSink& messages) {
+    if (!writeByte(link, messages, onewire::kReadScratchpad))
+        return std::nullopt;
     QString text;
     for (int byte = 0; byte < kScratchpadBytes; ++byte) {
-        const std::optional<quint8> read =
-            sendOrTell(station.link, station.messages, bus::kReadByte, 0);
+        const std::optional<quint8> read = sendOrTell(link, messages, bus::kReadByte, 0);
         if (!read)
             return std::nullopt;
         text.prepend(BYTE_TO_HEX(*read));
@@ -36,34 +37,34 @@ std::optional<QString> readScratchpadBytes(Station& station) {
     return text;
 }
 
-// Reads with `readOnce` (addressing, READ SCRATCHPAD, nine bytes) and, when the bytes came but
-// fail their check, once more the same way: a bit lost on a long cable is seldom lost twice. A
-// healthy bus sees one read; a bus that did not answer is not asked again.
-template <typename ReadOnce> QString readWithOneRetry(ReadOnce readOnce) {
+} // namespace
+
+QString readAddressedScratchpad(CommandLink& link, MessageSink& messages,
+                                const std::function<bool()>& address) {
+    const auto readOnce = [&]() -> std::optional<QString> {
+        if (!address())
+            return std::nullopt;
+        return readScratchpadOnce(link, messages);
+    };
+    // A bit lost on a long cable is seldom lost twice. A healthy bus sees one read; a bus that
+    // did not answer is not asked again.
     std::optional<QString> text = readOnce();
     if (text && !scratchpadPassesCheck(*text))
         text = readOnce();
     return text.value_or(kUnreadScratchpad);
 }
 
-} // namespace
-
 QString READ_SCRATCHPAD(Station& station, const QString& romId) {
     if (!sensorRegisterUnit(romId))
         return QString();
-    return readWithOneRetry([&]() -> std::optional<QString> {
-        if (MATCH_ROM(station, romId) != 1 || !writeByte(station, onewire::kReadScratchpad))
-            return std::nullopt;
-        return readScratchpadBytes(station);
-    });
+    return readAddressedScratchpad(station.link, station.messages,
+                                   [&] { return MATCH_ROM(station, romId) == 1; });
 }
 
 QString READ_SCRATCHPAD_ANY(Station& station) {
-    return readWithOneRetry([&]() -> std::optional<QString> {
-        if (BUS_CHECK(station.link, station.messages) != 1 ||
-            !writeByte(station, onewire::kSkipRom) || !writeByte(station, onewire::kReadScratchpad))
-            return std::nullopt;
-        return readScratchpadBytes(station);
+    return readAddressedScratchpad(station.link, station.messages, [&] {
+        return BUS_CHECK(station.link, station.messages) == 1 &&
+               writeByte(station.link, station.messages, onewire::kSkipRom);
     });
 }
 

@@ -69,20 +69,38 @@ QString twoDecimals(const Degrees& degrees) {
     return text;
 }
 
+// The reading of a sensor's scratchpad text; nullopt when nothing was read or the registers
+// mean nothing.
+std::optional<Degrees> sensorReading(RegisterUnit unit, const QString& scratchpad) {
+    if (scratchpad == kUnreadScratchpad || scratchpad == kUndrivenScratchpad)
+        return std::nullopt;
+    return unit == RegisterUnit::HalfDegree ? halfDegreeReading(scratchpad)
+                                            : sixteenthsReading(scratchpad);
+}
+
 } // namespace
 
 QString TEMPERATURE_TEXT(const QString& romId, const QString& scratchpad) {
+    // Nothing read is "?" whatever the slave; only a read of another family is "?????".
     if (scratchpad == kUnreadScratchpad || scratchpad == kUndrivenScratchpad)
         return kNoReading;
     const std::optional<RegisterUnit> unit = sensorRegisterUnit(romId);
     if (!unit)
         return kNoSensor;
-    const std::optional<Degrees> degrees = *unit == RegisterUnit::HalfDegree
-                                               ? halfDegreeReading(scratchpad)
-                                               : sixteenthsReading(scratchpad);
+    const std::optional<Degrees> degrees = sensorReading(*unit, scratchpad);
     if (!degrees)
         return kNoReading;
     return twoDecimals(*degrees) + QStringLiteral(" °C");
+}
+
+std::optional<double> temperatureCelsius(const QString& romId, const QString& scratchpad) {
+    const std::optional<RegisterUnit> unit = sensorRegisterUnit(romId);
+    if (!unit)
+        return std::nullopt;
+    const std::optional<Degrees> degrees = sensorReading(*unit, scratchpad);
+    if (!degrees)
+        return std::nullopt;
+    return static_cast<double>(degrees->numerator) / static_cast<double>(degrees->denominator);
 }
 
 } // namespace quentaris

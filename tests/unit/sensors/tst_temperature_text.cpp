@@ -40,6 +40,8 @@ private Q_SLOTS:
     void cleanup() { QLocale::setDefault(QLocale::c()); }
     void temperatureText_data();
     void temperatureText();
+    void celsius_data();
+    void celsius();
 };
 
 void TestTemperatureText::temperatureText_data() {
@@ -137,6 +139,46 @@ void TestTemperatureText::temperatureText() {
     QFETCH(QString, text);
     QLocale::setDefault(QLocale(locale));
     QCOMPARE(TEMPERATURE_TEXT(romId, scratchpad), text);
+}
+
+Q_DECLARE_METATYPE(std::optional<double>)
+
+void TestTemperatureText::celsius_data() {
+    QTest::addColumn<QString>("romId");
+    QTest::addColumn<QString>("scratchpad");
+    QTest::addColumn<std::optional<double>>("celsius");
+
+    const std::optional<double> none;
+    // The register's own resolution, not the two decimals of the text.
+    QTest::newRow("28: +25.0625") << kDS18B20 << sixteenths(0x0191) << std::optional(25.0625);
+    QTest::newRow("28: -10.125") << kDS18B20 << sixteenths(0xFF5E) << std::optional(-10.125);
+    QTest::newRow("28: -0.0625") << kDS18B20 << sixteenths(0xFFFF) << std::optional(-0.0625);
+    QTest::newRow("28: 0") << kDS18B20 << sixteenths(0x0000) << std::optional(0.0);
+    QTest::newRow("28: +85 power-on") << kDS18B20 << sixteenths(0x0550) << std::optional(85.0);
+    QTest::newRow("22: -55") << kDS1822 << sixteenths(0xFC90) << std::optional(-55.0);
+    QTest::newRow("10: half-degree bit counts once")
+        << kDS18S20 << halfDegrees(0x0033, 0x08, 0x10) << std::optional(25.25);
+    QTest::newRow("10: remain equals per degree")
+        << kDS18S20 << halfDegrees(0x0000, 0x10, 0x10) << std::optional(-0.25);
+    QTest::newRow("10: a count per degree other than 16")
+        << kDS18S20 << halfDegrees(0x0032, 0x01, 0x03) << std::optional(25.0 - 0.25 + 2.0 / 3.0);
+    QTest::newRow("10: -25") << kDS18S20 << halfDegrees(0xFFCE, 0x0C, 0x10) << std::optional(-25.0);
+    // Where the text shows "?" or "?????".
+    QTest::newRow("10: no count per degree") << kDS18S20 << halfDegrees(0x0032, 0x00, 0x00) << none;
+    QTest::newRow("28: all zeros") << kDS18B20 << QStringLiteral("000000000000000000") << none;
+    QTest::newRow("28: all FFh") << kDS18B20 << QStringLiteral("FFFFFFFFFFFFFFFFFF") << none;
+    QTest::newRow("28: short text") << kDS18B20 << QStringLiteral("0191") << none;
+    QTest::newRow("other family") << kOtherFamily << sixteenths(0x0191) << none;
+}
+
+void TestTemperatureText::celsius() {
+    QFETCH(QString, romId);
+    QFETCH(QString, scratchpad);
+    QFETCH(std::optional<double>, celsius);
+    const std::optional<double> read = temperatureCelsius(romId, scratchpad);
+    QCOMPARE(read.has_value(), celsius.has_value());
+    if (celsius)
+        QCOMPARE(*read, *celsius);
 }
 
 QTEST_GUILESS_MAIN(TestTemperatureText)

@@ -1,0 +1,115 @@
+// A measuring cycle over 20 sensors against quentaris-sim pacing every transaction to its
+// 4800-baud wire time: the cycle's time over its floor, the median of three cycles. The floor is
+// what the wire and the conversion allow: the same cycle on the in-process simulator counts the
+// transactions and the waits it makes on its own (virtual time), and each transaction takes its
+// wire time. For comparison, a bare client (blocking reads, no event loop) shows what the
+// simulator adds on its own. The benchmark and its simulator share one core, as in
+// search_wire_speed.
+
+#include "Figures.h"
+#include "PtyStation.h"
+#include "RecordingListRenderer.h"
+#include "SimStation.h"
+#include "WireSpeed.h"
+#include "history/MeasuringCycle.h"
+#include "sim/RomCode.h"
+#include "sim/SlaveList.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+using namespace quentaris;
+
+namespace {
+
+constexpr int kSensors = 20;
+constexpr int kCycles = 3;
+
+// The sensors as quentaris-sim's --slaves list: the three sensor families in turn.
+QStringList sensorIds() {
+    constexpr quint8 kFamilies[] = {0x28, 0x10, 0x22};
+    QStringList ids;
+    for (int i = 0; i < kSensors; ++i)
+        ids.append(sim::romIdText(sim::romCode(kFamilies[i % 3], quint64(i + 1) * 0x9E3779B1u)));
+    return ids;
+}
+
+void fillTable(SlaveTable& table, const QStringList& ids) {
+    for (int row = 0; row < ids.size(); ++row)
+        table.SLAVE_ROM[row] = ids[row];
+}
+
+// True when the cycle gave a checked reading of every sensor and nothing to tell.
+bool cycleReadEverySensor(Station& station, testing::RecordingMessages& messages) {
+    testing::RecordingListRenderer list(station.table);
+    const std::optional<QList<Reading>> readings = runMeasuringCycle(station, list, messages, 0);
+    if (!readings || readings->size() != kSensors || !messages.texts.isEmpty())
+        return false;
+    for (const Reading& reading : *readings) {
+        if (reading.verdict != ReadingOutcome::Checked)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const int core = bench::stayOnThisCore();
+    QCoreApplication app(argc, argv);
+    const QStringList ids = sensorIds();
+    const QString slaves = ids.join(QLatin1Char(','));
+
+    testing::SimStation inProcess;
+    if (const QString problem = sim::addSlaves(inProcess.bus(), slaves); !problem.isEmpty()) {
+        std::fprintf(stderr, "cycle_wire_speed: %s\n", qPrintable(problem));
+        return 2;
+    }
+    fillTable(inProcess.table(), ids);
+    if (!cycleReadEverySensor(inProcess.station, inProcess.messages)) {
+        std::fprintf(stderr, "cycle_wire_speed: the in-process cycle did not read every sensor\n");
+        return 2;
+    }
+    const auto transactions = static_cast<double>(inProcess.device.frames().size());
+    const double waitsMs = static_cast<double>(inProcess.elapsedMs());
+    const double floorMs = waitsMs + transactions * bench::kWireTime.count();
+
+    testing::PtyStation pty({QStringLiteral("--pace"), QStringLiteral("--slaves"), slaves});
+    if (!pty.serving() || !pty.station().link.port().open()) {
+        std::fprintf(stderr, "cycle_wire_speed: quentaris-sim does not serve\n");
+        return 2;
+    }
+    fillTable(pty.station().table, ids);
+    std::vector<double> overFloor;
+    for (int i = 0; i < kCycles; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool readAll = cycleReadEverySensor(pty.station(), pty.messages());
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - start;
+        if (!readAll) {
+            std::fprintf(stderr, "cycle_wire_speed: a paced cycle did not read every sensor\n");
+            return 2;
+        }
+        overFloor.push_back(took.count() / floorMs);
+    }
+    pty.station().link.port().close();
+    const std::optional<double> bare = bench::bareTransactionTime(pty.portPath());
+    if (!bare) {
+        std::fprintf(stderr, "cycle_wire_speed: the bare client got no answer\n");
+        return 2;
+    }
+    std::printf("# %d cycles of %.0f transactions and %.0f ms of waits (floor %.1f ms), %s:",
+                kCycles, transactions, waitsMs, floorMs,
+                core >= 0 ? qPrintable(QStringLiteral("on core %1").arg(core)) : "on any core");
+    for (const double ratio : overFloor)
+        std::printf(" %.3f", ratio);
+    std::printf(" x floor; a bare client's echo: %.3f x wire\n", *bare / bench::kWireTime.count());
+    return bench::printFigure("measuring cycle at wire speed (20 sensors, median of 3)",
+                              bench::median(overFloor), "x floor", 1.02)
+               ? 0
+               : 1;
+}

@@ -1,0 +1,135 @@
+#include "history/MeasuringCycle.h"
+
+#include "link/BusCheck.h"
+#include "link/BusCommands.h"
+#include "link/CommandLink.h"
+#include "registry/SlaveListRenderer.h"
+#include "registry/Station.h"
+#include "rom/OneWireCommands.h"
+#include "rom/RomIdText.h"
+#include "sensors/MeasuringLoops.h"
+#include "sensors/Scratchpad.h"
+#include "sensors/ScratchpadCheck.h"
+#include "sensors/ScratchpadText.h"
+#include "sensors/SensorFamily.h"
+#include "sensors/TemperatureText.h"
+
+#include <algorithm>
+
+namespace quentaris {
+
+namespace {
+
+// The wait for the conversions and the time it takes: the longest conversion, at 12 bits.
+constexpr std::chrono::seconds kConversionWait{1};
+void waitForConversion(CommandLink& link) {
+    link.WAIT_ONE_SECOND();
+}
+
+// Bus check; SKIP ROM and CONVERT T; per sensor: reset, MATCH ROM and its eight code bytes, READ
+// SCRATCHPAD and nine bytes.
+constexpr int kCheckTransactions = 3;
+constexpr int kConvertTransactions = 2;
+constexpr int kReadTransactions = 1 + 1 + 8 + 1 + 9;
+
+bool isSensorRow(const SlaveTable& table, int row) {
+    return table.inUse(row) && sensorRegisterUnit(table.SLAVE_ROM[row]).has_value();
+}
+
+int sensorRowCount(const SlaveTable& table) {
+    int count = 0;
+    for (int row = 0; row < SlaveTable::kRowCount; ++row)
+        count += isSensorRow(table, row) ? 1 : 0;
+    return count;
+}
+
+// Every sensor at once: one conversion second for the whole bus instead of one per row.
+bool startConversions(CommandLink& link, MessageSink& messages) {
+    return sendOrTell(link, messages, bus::kWriteByte, onewire::kSkipRom) &&
+           sendOrTell(link, messages, bus::kWriteByte, onewire::kConvertT);
+}
+
+// Reset and MATCH ROM without a bus check of their own: the cycle's one check has passed. A
+// reset that finds nobody present addresses nobody; the next cycle's bus check tells why.
+bool addressSensor(CommandLink& link, MessageSink& messages, const QString& romId) {
+    const std::optional<RomBytes> code = romCodeOf(romId);
+    if (!code || sendOrTell(link, messages, bus::kResetPresence, 0) != bus::kPresence ||
+        !sendOrTell(link, messages, bus::kWriteByte, onewire::kMatchRom))
+        return false;
+    for (const quint8 byte : *code) {
+        if (!sendOrTell(link, messages, bus::kWriteByte, byte))
+            return false;
+    }
+    return true;
+}
+
+Reading readingOf(qint64 timeMs, const QString& romId, const QString& scratchpad) {
+    Reading reading;
+    reading.timeMs = timeMs;
+    reading.romId = romId;
+    reading.scratchpad = scratchpad;
+    // A sensor's scratchpad text is never empty, so there always is an outcome.
+    reading.verdict = readingOutcome(romId, scratchpad).value_or(ReadingOutcome::NoAnswer);
+    if (scratchpadPassesCheck(scratchpad))
+        reading.celsius = temperatureCelsius(romId, scratchpad);
+    return reading;
+}
+
+} // namespace
+
+std::optional<QList<Reading>> runMeasuringCycle(Station& station, SlaveListRenderer& list,
+                                                MessageSink& messages, qint64 timeMs) {
+    SlaveTable& table = station.table;
+    CommandLink& link = station.link;
+    if (sensorRowCount(table) == 0)
+        return QList<Reading>();
+
+    const bool converting = BUS_CHECK(link, messages) == 1 && startConversions(link, messages);
+    if (converting)
+        waitForConversion(link);
+
+    QList<Reading> readings;
+    for (int row = 0; row < SlaveTable::kRowCount; ++row) {
+        if (link.ending())
+            return std::nullopt;
+        if (!isSensorRow(table, row))
+            continue;
+        // A copy: the row may change while the read waits for the bus.
+        const QString romId = table.SLAVE_ROM[row];
+        // An interface out of reach would only time out once more per row, and be told again.
+        const QString scratchpad =
+            converting && link.answering()
+                ? readAddressedScratchpad(link, messages,
+                                          [&] { return addressSensor(link, messages, romId); })
+                : kUnreadScratchpad;
+        if (link.ending())
+            return std::nullopt;
+        storeScratchpadRead(table, row, romId, scratchpad);
+        readings.append(readingOf(timeMs, romId, scratchpad));
+    }
+    list.Command_REFRESH_Click();
+    return readings;
+}
+
+int cycleTransactions(const SlaveTable& table) {
+    const int sensors = sensorRowCount(table);
+    if (sensors == 0)
+        return 0;
+    return kCheckTransactions + kConvertTransactions + sensors * kReadTransactions;
+}
+
+std::chrono::milliseconds cycleWireTime(const SlaveTable& table) {
+    const int transactions = cycleTransactions(table);
+    if (transactions == 0)
+        return std::chrono::milliseconds(0);
+    return std::chrono::ceil<std::chrono::milliseconds>(kConversionWait +
+                                                        transactions * CommandLink::kWireTime);
+}
+
+int shortestIntervalSeconds(const SlaveTable& table) {
+    // A series never runs faster than once a second, also over a bus without sensors.
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(cycleWireTime(table));
+    return std::max(1, static_cast<int>(seconds.count()));
+}
+
+} // namespace quentaris

@@ -1,0 +1,375 @@
+#include "RecordingListRenderer.h"
+#include "SimStation.h"
+#include "TableColumns.h"
+#include "history/MeasuringCycle.h"
+#include "rom/OneWireCommands.h"
+#include "sensors/ScratchpadText.h"
+#include "sim/RomCode.h"
+
+#include <QTest>
+
+using namespace quentaris;
+using namespace quentaris::testing;
+using sim::DeviceFault;
+using sim::Frame;
+
+namespace {
+
+constexpr qint64 kCycleTime = 1'700'000'000'000;
+
+// Rows 0 to 3: a DS18B20, a slave of family 01, a DS18S20 and a DS1822, each sensor at its own
+// temperature. The family-01 row carries a temperature text the cycle must leave alone.
+struct CycleBench : SimStation {
+    const sim::RomCode ds18b20 = sim::romCode(0x28, 0x000005746601);
+    const sim::RomCode registration = sim::romCode(0x01, 0x000005746602);
+    const sim::RomCode ds18s20 = sim::romCode(0x10, 0x000005746603);
+    const sim::RomCode ds1822 = sim::romCode(0x22, 0x000005746604);
+    RecordingListRenderer list{station.table};
+
+    CycleBench() {
+        bus().addSensor(ds18b20, 21.5);
+        bus().addRomOnly(registration);
+        bus().addSensor(ds18s20, 25.0);
+        bus().addSensor(ds1822, -10.125);
+        int row = 0;
+        for (const sim::RomCode& rom : {ds18b20, registration, ds18s20, ds1822})
+            table().SLAVE_ROM[row++] = sim::romIdText(rom);
+        table().SLAVE_TEMPERATURE[1] = QStringLiteral("left alone");
+    }
+
+    std::optional<QList<Reading>> cycle() {
+        return runMeasuringCycle(station, list, messages, kCycleTime);
+    }
+    QStringList temperatures() const {
+        const SlaveTable& t = station.table;
+        return {t.SLAVE_TEMPERATURE[0], t.SLAVE_TEMPERATURE[1], t.SLAVE_TEMPERATURE[2],
+                t.SLAVE_TEMPERATURE[3]};
+    }
+    QList<sim::RomCode> sensors() const { return {ds18b20, ds18s20, ds1822}; }
+    qsizetype framesOf(const Frame& frame) const { return device.frames().count(frame); }
+};
+
+// The bus check, then SKIP ROM and CONVERT T for every sensor.
+QList<Frame> cycleStart() {
+    return {{'V', 0}, {'T', 0}, {'P', 0}, {'W', onewire::kSkipRom}, {'W', onewire::kConvertT}};
+}
+
+// One read of a sensor: reset, MATCH ROM with the code in bus order, READ SCRATCHPAD, nine bytes.
+QList<Frame> sensorRead(const sim::RomCode& rom) {
+    QList<Frame> frames{{'P', 0}, {'W', onewire::kMatchRom}};
+    for (const quint8 byte : rom)
+        frames.append({'W', byte});
+    frames.append({'W', onewire::kReadScratchpad});
+    for (int byte = 0; byte < 9; ++byte)
+        frames.append({'R', 0});
+    return frames;
+}
+
+Reading noAnswer(const sim::RomCode& rom) {
+    return {kCycleTime, sim::romIdText(rom), std::nullopt, kUnreadScratchpad,
+            ReadingOutcome::NoAnswer};
+}
+
+enum class Fault {
+    NoPresence,
+    Shorted,
+    Silent,
+    PortMissing,
+    VanishesAtFirstRead,
+    SilentAtFirstRead
+};
+enum class SensorState { Healthy, DamagedOnce, DamagedTwice, DamagedAlways, PowerOn };
+enum class EndsDuring { Conversion, SecondSensorRead };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(SensorState)
+Q_DECLARE_METATYPE(EndsDuring)
+Q_DECLARE_METATYPE(ReadingOutcome)
+Q_DECLARE_METATYPE(std::optional<double>)
+
+class TestMeasuringCycle : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void healthyBusConvertsOnceAndReadsEachSensorOnce();
+    void withoutSensorRowsNothingIsSent_data();
+    void withoutSensorRowsNothingIsSent();
+    void eachVerdictAndOneRetry_data();
+    void eachVerdictAndOneRetry();
+    void busNotReadyGivesNoAnswerForEveryRow_data();
+    void busNotReadyGivesNoAnswerForEveryRow();
+    void aResetWithoutPresenceAddressesNobody();
+    void programEndingGivesNothing_data();
+    void programEndingGivesNothing();
+    void wireTimeAndShortestInterval_data();
+    void wireTimeAndShortestInterval();
+};
+
+void TestMeasuringCycle::healthyBusConvertsOnceAndReadsEachSensorOnce() {
+    CycleBench bench;
+
+    const std::optional<QList<Reading>> readings = bench.cycle();
+    QVERIFY(readings);
+    QList<Frame> expected = cycleStart();
+    for (const sim::RomCode& rom : bench.sensors())
+        expected += sensorRead(rom);
+    QCOMPARE(bench.device.frames(), expected);
+    QCOMPARE(qsizetype(cycleTransactions(bench.table())), bench.device.frames().size());
+    // One conversion second for the whole bus.
+    QCOMPARE(bench.elapsedMs(), 1000);
+    QCOMPARE(bench.list.renderings.size(), 1);
+    QCOMPARE(bench.messages.texts, QStringList());
+
+    const SlaveTable& table = bench.table();
+    const QList<Reading> read{
+        {kCycleTime, table.SLAVE_ROM[0], 21.5, table.SLAVE_SCRATCHPAD[0], ReadingOutcome::Checked},
+        {kCycleTime, table.SLAVE_ROM[2], 25.0, table.SLAVE_SCRATCHPAD[2], ReadingOutcome::Checked},
+        {kCycleTime, table.SLAVE_ROM[3], -10.125, table.SLAVE_SCRATCHPAD[3],
+         ReadingOutcome::Checked}};
+    QCOMPARE(*readings, read);
+    QCOMPARE(bench.temperatures(),
+             (QStringList{"21.50 °C", "left alone", "25.00 °C", "-10.13 °C"}));
+    QCOMPARE(table.SLAVE_SCRATCHPAD[1], QString());
+    for (const sim::RomCode& rom : bench.sensors())
+        QCOMPARE(table.health.value(sim::romIdText(rom)).lastReading,
+                 std::optional(ReadingOutcome::Checked));
+    QVERIFY(!table.health.contains(table.SLAVE_ROM[1]));
+}
+
+void TestMeasuringCycle::withoutSensorRowsNothingIsSent_data() {
+    QTest::addColumn<bool>("keepFamily01");
+
+    QTest::newRow("no row in use") << false;
+    QTest::newRow("a slave of family 01 only") << true;
+}
+
+void TestMeasuringCycle::withoutSensorRowsNothingIsSent() {
+    QFETCH(bool, keepFamily01);
+    CycleBench bench;
+    const QString registration = bench.table().SLAVE_ROM[1];
+    SlaveTable::empty(bench.table().SLAVE_ROM);
+    if (keepFamily01)
+        bench.table().SLAVE_ROM[0] = registration;
+    const QList<SlaveTable::Column> before = tableColumns(bench.table());
+
+    const std::optional<QList<Reading>> readings = bench.cycle();
+    QCOMPARE(readings, std::optional(QList<Reading>()));
+    QCOMPARE(bench.device.frames(), QList<Frame>());
+    QCOMPARE(bench.elapsedMs(), 0);
+    QVERIFY(tableColumns(bench.table()) == before);
+    QCOMPARE(cycleTransactions(bench.table()), 0);
+    QCOMPARE(cycleWireTime(bench.table()), std::chrono::milliseconds(0));
+}
+
+void TestMeasuringCycle::eachVerdictAndOneRetry_data() {
+    QTest::addColumn<SensorState>("state");
+    QTest::addColumn<ReadingOutcome>("verdict");
+    QTest::addColumn<std::optional<double>>("celsius");
+    QTest::addColumn<QString>("temperature");
+    QTest::addColumn<int>("reads");
+
+    QTest::newRow("healthy: one read") << SensorState::Healthy << ReadingOutcome::Checked
+                                       << std::optional(21.5) << "21.50 °C" << 1;
+    QTest::newRow("damaged once: the second read counts")
+        << SensorState::DamagedOnce << ReadingOutcome::Checked << std::optional(21.5) << "21.50 °C"
+        << 2;
+    QTest::newRow("damaged twice: no third read")
+        << SensorState::DamagedTwice << ReadingOutcome::Damaged << std::optional<double>() << "?"
+        << 2;
+    QTest::newRow("damaged always") << SensorState::DamagedAlways << ReadingOutcome::Damaged
+                                    << std::optional<double>() << "?" << 2;
+    // The verdict says what the 85 degrees are; the value is what the sensor holds.
+    QTest::newRow("power-on value kept") << SensorState::PowerOn << ReadingOutcome::PowerOn
+                                         << std::optional(85.0) << "85.00 °C" << 1;
+}
+
+void TestMeasuringCycle::eachVerdictAndOneRetry() {
+    QFETCH(SensorState, state);
+    QFETCH(ReadingOutcome, verdict);
+    QFETCH(std::optional<double>, celsius);
+    QFETCH(QString, temperature);
+    QFETCH(int, reads);
+    CycleBench bench;
+    sim::TemperatureSensor& sensor = *bench.bus().sensor(bench.ds18b20);
+    switch (state) {
+    case SensorState::Healthy:
+        break;
+    case SensorState::DamagedOnce:
+        sensor.damageScratchpadCrc(1);
+        break;
+    case SensorState::DamagedTwice:
+        sensor.damageScratchpadCrc(2);
+        break;
+    case SensorState::DamagedAlways:
+        sensor.damageScratchpadCrc(std::nullopt);
+        break;
+    case SensorState::PowerOn:
+        sensor.setStuckAtPowerOn(true);
+        break;
+    }
+
+    const std::optional<QList<Reading>> readings = bench.cycle();
+    QVERIFY(readings);
+    QCOMPARE(readings->size(), 3);
+    const Reading& first = readings->at(0);
+    QCOMPARE(first.verdict, verdict);
+    QCOMPARE(first.celsius, celsius);
+    QCOMPARE(first.scratchpad, bench.table().SLAVE_SCRATCHPAD[0]);
+    QCOMPARE(bench.table().SLAVE_TEMPERATURE[0], temperature);
+    QCOMPARE(bench.table().health.value(first.romId).lastReading, std::optional(verdict));
+    // A read again is the same read again, reset and addressing included.
+    QList<Frame> expected = cycleStart();
+    for (int read = 0; read < reads; ++read)
+        expected += sensorRead(bench.ds18b20);
+    expected += sensorRead(bench.ds18s20) + sensorRead(bench.ds1822);
+    QCOMPARE(bench.device.frames(), expected);
+    // The other sensors are read as ever.
+    QCOMPARE(readings->at(1).verdict, ReadingOutcome::Checked);
+    QCOMPARE(readings->at(2).verdict, ReadingOutcome::Checked);
+    QCOMPARE(bench.messages.texts, QStringList());
+}
+
+void TestMeasuringCycle::busNotReadyGivesNoAnswerForEveryRow_data() {
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("elapsedMs");
+
+    const QString silent = QStringLiteral("INTERFACE antwortet nicht !");
+    QTest::newRow("no presence") << Fault::NoPresence << "SLAVE antwortet nicht !" << 3 << 0;
+    QTest::newRow("line shorted") << Fault::Shorted << "Kurzschluss gegen GND ?" << 2 << 0;
+    QTest::newRow("interface silent") << Fault::Silent << silent << 1 << 1000;
+    QTest::newRow("port missing") << Fault::PortMissing << "COM PORT kann nicht geöffnet werden"
+                                  << 0 << 0;
+    // The conversion second, then the first byte read waits in vain; no other row is tried.
+    QTest::newRow("device vanishes at the first byte read")
+        << Fault::VanishesAtFirstRead << silent << 5 + 12 << 2000;
+    QTest::newRow("interface falls silent at the first byte read")
+        << Fault::SilentAtFirstRead << silent << 5 + 12 << 2000;
+}
+
+void TestMeasuringCycle::busNotReadyGivesNoAnswerForEveryRow() {
+    QFETCH(Fault, fault);
+    QFETCH(QString, message);
+    QFETCH(int, frames);
+    QFETCH(int, elapsedMs);
+    CycleBench bench;
+    bench.device.setFault(DeviceFault::NoPresence, fault == Fault::NoPresence);
+    bench.device.setFault(DeviceFault::Shorted, fault == Fault::Shorted);
+    bench.device.setFault(DeviceFault::Silent, fault == Fault::Silent);
+    if (fault == Fault::PortMissing)
+        bench.port.setOpenablePorts(QSet<int>{});
+    bench.device.onFrame = [&](const Frame& frame) {
+        if (frame.command != 'R')
+            return;
+        if (fault == Fault::VanishesAtFirstRead)
+            bench.port.setVanished(true);
+        if (fault == Fault::SilentAtFirstRead)
+            bench.device.setFault(DeviceFault::Silent, true);
+    };
+
+    const std::optional<QList<Reading>> readings = bench.cycle();
+    QVERIFY(readings);
+    QCOMPARE(*readings, (QList<Reading>{noAnswer(bench.ds18b20), noAnswer(bench.ds18s20),
+                                        noAnswer(bench.ds1822)}));
+    QCOMPARE(bench.messages.texts, QStringList{message});
+    QCOMPARE(bench.device.frames().size(), qsizetype(frames));
+    QCOMPARE(bench.elapsedMs(), elapsedMs);
+    // As "MESSEN einzeln" shows a row it could not measure.
+    QCOMPARE(bench.temperatures(), (QStringList{"?", "left alone", "?", "?"}));
+    for (const sim::RomCode& rom : bench.sensors()) {
+        const SlaveHealth health = bench.table().health.value(sim::romIdText(rom));
+        QCOMPARE(health.lastReading, std::optional(ReadingOutcome::NoAnswer));
+        QCOMPARE(health.failedReadings, 1);
+    }
+    QCOMPARE(bench.list.renderings.size(), 1);
+}
+
+void TestMeasuringCycle::aResetWithoutPresenceAddressesNobody() {
+    CycleBench bench;
+    // Every slave drops off the line once the conversions are started.
+    bench.device.onFrame = [&](const Frame& frame) {
+        if (frame == Frame{'W', onewire::kConvertT})
+            bench.device.setFault(DeviceFault::NoPresence, true);
+    };
+
+    const std::optional<QList<Reading>> readings = bench.cycle();
+    QVERIFY(readings);
+    QCOMPARE(*readings, (QList<Reading>{noAnswer(bench.ds18b20), noAnswer(bench.ds18s20),
+                                        noAnswer(bench.ds1822)}));
+    // One reset per sensor and nothing after it; the next cycle's bus check tells why.
+    QCOMPARE(bench.device.frames(), cycleStart() + QList<Frame>(3, Frame{'P', 0}));
+    QCOMPARE(bench.messages.texts, QStringList());
+}
+
+void TestMeasuringCycle::programEndingGivesNothing_data() {
+    QTest::addColumn<EndsDuring>("endsDuring");
+
+    QTest::newRow("during the conversion second") << EndsDuring::Conversion;
+    QTest::newRow("during the second sensor's read") << EndsDuring::SecondSensorRead;
+}
+
+void TestMeasuringCycle::programEndingGivesNothing() {
+    QFETCH(EndsDuring, endsDuring);
+    CycleBench bench;
+    bench.table().SLAVE_TEMPERATURE[2] = QStringLiteral("old");
+    const QList<SlaveTable::Column> before = tableColumns(bench.table());
+    // The bus check, the conversion, the first sensor's read, the second's up to its first byte.
+    const int secondSensorsFirstRead = 5 + 20 + 12;
+    bench.device.onFrame = [&](const Frame& frame) {
+        if (endsDuring == EndsDuring::Conversion && frame == Frame{'W', onewire::kConvertT})
+            bench.clock.schedule(bench.clock.now() + std::chrono::milliseconds(500),
+                                 [&] { bench.link().requestEnd(); });
+        if (endsDuring == EndsDuring::SecondSensorRead &&
+            bench.device.frames().size() == secondSensorsFirstRead)
+            bench.link().requestEnd();
+    };
+
+    QVERIFY(!bench.cycle());
+    QCOMPARE(bench.list.renderings.size(), 0);
+    QCOMPARE(bench.messages.texts, QStringList());
+    if (endsDuring == EndsDuring::Conversion) {
+        // The second was cut short, nothing was read and nothing changed.
+        QCOMPARE(bench.elapsedMs(), 500);
+        QCOMPARE(bench.device.frames(), cycleStart());
+        QVERIFY(tableColumns(bench.table()) == before);
+    } else {
+        QCOMPARE(bench.device.frames().size(), qsizetype(secondSensorsFirstRead));
+        QCOMPARE(bench.device.frames().constLast(), (Frame{'R', 0}));
+        // The sensor being read keeps what it showed.
+        QCOMPARE(bench.table().SLAVE_TEMPERATURE[2], QStringLiteral("old"));
+    }
+}
+
+void TestMeasuringCycle::wireTimeAndShortestInterval_data() {
+    QTest::addColumn<int>("sensors");
+    QTest::addColumn<int>("transactions");
+    QTest::addColumn<int>("wireMs");
+    QTest::addColumn<int>("shortestSeconds");
+
+    // 8.333333 ms a transaction after the conversion second, rounded up.
+    QTest::newRow("no sensor: never faster than a second") << 0 << 0 << 0 << 1;
+    QTest::newRow("one sensor") << 1 << 25 << 1209 << 2;
+    QTest::newRow("three sensors") << 3 << 65 << 1542 << 2;
+    QTest::newRow("twenty sensors") << 20 << 405 << 4375 << 5;
+    QTest::newRow("every row a sensor") << SlaveTable::kRowCount << 20025 << 167875 << 168;
+}
+
+void TestMeasuringCycle::wireTimeAndShortestInterval() {
+    QFETCH(int, sensors);
+    QFETCH(int, transactions);
+    QFETCH(int, wireMs);
+    QFETCH(int, shortestSeconds);
+    SlaveTable table;
+    // Rows of family 01 beside them count for nothing.
+    for (int row = 0; row < SlaveTable::kRowCount; ++row)
+        table.SLAVE_ROM[row] = sim::romIdText(sim::romCode(row < sensors ? 0x28 : 0x01, row + 1));
+
+    QCOMPARE(cycleTransactions(table), transactions);
+    QCOMPARE(cycleWireTime(table), std::chrono::milliseconds(wireMs));
+    QCOMPARE(shortestIntervalSeconds(table), shortestSeconds);
+}
+
+QTEST_GUILESS_MAIN(TestMeasuringCycle)
+#include "tst_measuring_cycle.moc"

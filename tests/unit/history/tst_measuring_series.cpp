@@ -1,0 +1,258 @@
+#include "FileSizeLimit.h"
+#include "RecordingListRenderer.h"
+#include "SimStation.h"
+#include "history/MeasuringCycle.h"
+#include "history/MeasuringSeries.h"
+#include "rom/OneWireCommands.h"
+#include "sim/RomCode.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <limits>
+#include <utility>
+
+using namespace quentaris;
+using namespace quentaris::testing;
+using sim::Frame;
+
+namespace {
+
+constexpr qint64 kStart = 1'700'000'000'000;
+constexpr qint64 kStep = 60'000;
+
+// Two sensors on the simulated bus and a series logging into a fresh folder; every cycle is
+// stamped one minute after the one before.
+struct SeriesBench : SimStation {
+    const sim::RomCode ds18b20 = sim::romCode(0x28, 0x000005746601);
+    const sim::RomCode ds18s20 = sim::romCode(0x10, 0x000005746603);
+    QTemporaryDir folder;
+    RecordingListRenderer list{station.table};
+    qint64 nextTime = kStart;
+    MeasuringSeries series{station, list, folder.filePath(QStringLiteral("QUENTARIS.sqlite")),
+                           [this] { return std::exchange(nextTime, nextTime + kStep); }};
+    QSignalSpy running{&series, &MeasuringSeries::runningChanged};
+    QSignalSpy logged{&series, &MeasuringSeries::cycleLogged};
+
+    SeriesBench() {
+        bus().addSensor(ds18b20, 21.5);
+        bus().addSensor(ds18s20, 25.0);
+        table().SLAVE_ROM[0] = sim::romIdText(ds18b20);
+        table().SLAVE_ROM[1] = sim::romIdText(ds18s20);
+    }
+
+    // The verdict words of the log's readings, one text per cycle in time order: "checked
+    // checked" for a cycle of two checked readings.
+    QStringList loggedCycles() {
+        QMap<qint64, QStringList> cycles;
+        const bool read = series.log().forEachReading(
+            0, std::numeric_limits<qint64>::max(), [&](const Reading& reading) {
+                cycles[reading.timeMs].append(verdictWord(reading.verdict));
+            });
+        if (!read)
+            return {QStringLiteral("log not read")};
+        QStringList texts;
+        for (const QStringList& verdicts : std::as_const(cycles))
+            texts.append(verdicts.join(u' '));
+        return texts;
+    }
+    QList<qint64> loggedTimes() const {
+        QList<qint64> times;
+        for (const QList<QVariant>& signal : logged)
+            times.append(signal.at(0).toLongLong());
+        return times;
+    }
+};
+
+const QString kChecked = QStringLiteral("checked checked");
+const QString kNoAnswer = QStringLiteral("no answer no answer");
+
+} // namespace
+
+class TestMeasuringSeries : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void startRunsTheFirstCycleAtOnce();
+    void refusedStarts_data();
+    void refusedStarts();
+    void unplugAndReplugAreToldOncePerOutage();
+    void aDueCycleWaitsForTheBusyGate();
+    void programEndingMidCycleLogsNothing();
+    void aLogThatCannotBeWrittenEndsTheSeries();
+};
+
+void TestMeasuringSeries::startRunsTheFirstCycleAtOnce() {
+    SeriesBench bench;
+    QVERIFY(bench.folder.isValid());
+
+    QVERIFY(bench.series.start(60));
+    QVERIFY(bench.series.running());
+    QCOMPARE(bench.series.intervalSeconds(), 60);
+    QCOMPARE(bench.running.size(), 1);
+    QCOMPARE(bench.running.at(0).at(0).toBool(), true);
+    QCOMPARE(bench.loggedTimes(), QList<qint64>{kStart});
+    QCOMPARE(bench.loggedCycles(), QStringList{kChecked});
+    // Through the gate, which is free again.
+    QVERIFY(!bench.station.gate.busy());
+    QCOMPARE(bench.messages.texts, QStringList());
+
+    bench.series.runDueCycle();
+    QCOMPARE(bench.loggedTimes(), (QList<qint64>{kStart, kStart + kStep}));
+    QCOMPARE(bench.loggedCycles(), (QStringList{kChecked, kChecked}));
+
+    bench.series.stop();
+    QVERIFY(!bench.series.running());
+    QCOMPARE(bench.running.size(), 2);
+    QCOMPARE(bench.running.at(1).at(0).toBool(), false);
+    // A stopped series runs nothing when a cycle falls due.
+    const qsizetype frames = bench.device.frames().size();
+    bench.series.runDueCycle();
+    QCOMPARE(bench.device.frames().size(), frames);
+    QCOMPARE(bench.logged.size(), 2);
+}
+
+namespace {
+
+enum class Refusal { IntervalTooShort, NoSensorZeroSeconds, LogFolderMissing, ProgramEnding };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Refusal)
+
+void TestMeasuringSeries::refusedStarts_data() {
+    QTest::addColumn<Refusal>("refusal");
+    QTest::addColumn<int>("intervalSeconds");
+    QTest::addColumn<QString>("message"); // "log" for the log's own text, empty for none
+
+    // Two sensors: 45 transactions and the conversion second take 1.375 s on the wire.
+    QTest::newRow("below the wire time of a cycle")
+        << Refusal::IntervalTooShort << 1 << "Intervall zu kurz: mindestens 2 s";
+    QTest::newRow("no sensor: not faster than a second")
+        << Refusal::NoSensorZeroSeconds << 0 << "Intervall zu kurz: mindestens 1 s";
+    QTest::newRow("log cannot be made") << Refusal::LogFolderMissing << 60 << "log";
+    QTest::newRow("program ending") << Refusal::ProgramEnding << 60 << "";
+}
+
+void TestMeasuringSeries::refusedStarts() {
+    QFETCH(Refusal, refusal);
+    QFETCH(int, intervalSeconds);
+    QFETCH(QString, message);
+    SeriesBench bench;
+    QVERIFY(bench.folder.isValid());
+    if (refusal == Refusal::NoSensorZeroSeconds)
+        SlaveTable::empty(bench.table().SLAVE_ROM);
+    if (refusal == Refusal::ProgramEnding)
+        bench.link().requestEnd();
+    std::optional<MeasuringSeries> elsewhere;
+    MeasuringSeries* series = &bench.series;
+    if (refusal == Refusal::LogFolderMissing) {
+        elsewhere.emplace(bench.station, bench.list,
+                          bench.folder.filePath(QStringLiteral("missing/QUENTARIS.sqlite")));
+        series = &*elsewhere;
+    }
+
+    QVERIFY(!series->start(intervalSeconds));
+    QVERIFY(!series->running());
+    const QString told = message == QLatin1String("log") ? series->log().errorText() : message;
+    QCOMPARE(bench.messages.texts, told.isEmpty() ? QStringList() : QStringList{told});
+    QVERIFY(!told.isEmpty() || refusal == Refusal::ProgramEnding);
+    QCOMPARE(bench.device.frames(), QList<Frame>());
+    QCOMPARE(bench.running.size(), 0);
+    // Nothing is made before the series starts.
+    QCOMPARE(QFileInfo::exists(bench.series.log().path()), false);
+}
+
+void TestMeasuringSeries::unplugAndReplugAreToldOncePerOutage() {
+    SeriesBench bench;
+    QVERIFY(bench.folder.isValid());
+    QVERIFY(bench.series.start(60));
+
+    bench.port.setVanished(true);
+    for (int cycle = 0; cycle < 3; ++cycle)
+        bench.series.runDueCycle();
+    QCOMPARE(bench.messages.texts, QStringList{"INTERFACE antwortet nicht !"});
+    QVERIFY(bench.series.running());
+
+    bench.port.setVanished(false);
+    bench.series.runDueCycle();
+    bench.series.runDueCycle();
+    // A second outage is news again.
+    bench.port.setVanished(true);
+    bench.series.runDueCycle();
+
+    QCOMPARE(bench.loggedCycles(), (QStringList{kChecked, kNoAnswer, kNoAnswer, kNoAnswer, kChecked,
+                                                kChecked, kNoAnswer}));
+    QCOMPARE(bench.messages.texts, QStringList(2, QStringLiteral("INTERFACE antwortet nicht !")));
+    QCOMPARE(bench.logged.size(), 7);
+    QVERIFY(bench.series.running());
+}
+
+void TestMeasuringSeries::aDueCycleWaitsForTheBusyGate() {
+    SeriesBench bench;
+    QVERIFY(bench.folder.isValid());
+    QVERIFY(bench.series.start(60));
+    qsizetype framesWhileBusy = -1;
+
+    // Two intervals pass during another operation: one cycle waits for it.
+    QVERIFY(bench.station.gate.run([&] {
+        bench.device.clearFrames();
+        bench.series.runDueCycle();
+        bench.series.runDueCycle();
+        framesWhileBusy = bench.device.frames().size();
+    }));
+    QCOMPARE(framesWhileBusy, 0);
+    QCOMPARE(bench.logged.size(), 1);
+
+    QCoreApplication::processEvents();
+    QCOMPARE(bench.logged.size(), 2);
+    QCOMPARE(qsizetype(cycleTransactions(bench.table())), bench.device.frames().size());
+    QCoreApplication::processEvents();
+    QCOMPARE(bench.logged.size(), 2);
+    QCOMPARE(bench.loggedCycles(), (QStringList{kChecked, kChecked}));
+}
+
+void TestMeasuringSeries::programEndingMidCycleLogsNothing() {
+    SeriesBench bench;
+    QVERIFY(bench.folder.isValid());
+    QVERIFY(bench.series.start(60));
+    // The program is asked to end half-way through the next conversion second.
+    bench.device.onFrame = [&](const Frame& frame) {
+        if (frame == Frame{'W', onewire::kConvertT})
+            bench.clock.schedule(bench.clock.now() + std::chrono::milliseconds(500),
+                                 [&] { bench.link().requestEnd(); });
+    };
+
+    bench.series.runDueCycle();
+    QVERIFY(!bench.series.running());
+    QCOMPARE(bench.running.size(), 2);
+    QCOMPARE(bench.logged.size(), 1);
+    QCOMPARE(bench.loggedCycles(), QStringList{kChecked});
+    QCOMPARE(bench.messages.texts, QStringList());
+    QCOMPARE(bench.device.frames().constLast(), (Frame{'W', onewire::kConvertT}));
+}
+
+void TestMeasuringSeries::aLogThatCannotBeWrittenEndsTheSeries() {
+    SeriesBench bench;
+    QVERIFY(bench.folder.isValid());
+    QVERIFY(bench.series.start(60));
+    QCOMPARE(bench.logged.size(), 1);
+
+    {
+        // As on a full disk: no file of the log can grow.
+        FileSizeLimit full(0);
+        bench.series.runDueCycle();
+    }
+    QVERIFY(!bench.series.running());
+    QCOMPARE(bench.logged.size(), 1);
+    QVERIFY(!bench.series.log().errorText().isEmpty());
+    QCOMPARE(bench.messages.texts, QStringList{bench.series.log().errorText()});
+    // Told once: the series has ended, and a cycle falling due runs nothing.
+    bench.series.runDueCycle();
+    QCOMPARE(bench.messages.texts.size(), 1);
+    QCOMPARE(bench.loggedCycles(), QStringList{kChecked});
+}
+
+QTEST_GUILESS_MAIN(TestMeasuringSeries)
+#include "tst_measuring_series.moc"
