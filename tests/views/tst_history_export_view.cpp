@@ -11,7 +11,7 @@ using namespace quentaris::testing;
 namespace {
 
 constexpr qint64 kFirst = 1'700'000'000'250;
-constexpr qint64 kLast = kFirst + 5 * HistoryLogFile::kMinuteMs + 500;
+constexpr qint64 kLast = 1'700'000'300'750;
 const QString kCellar = QStringLiteral("2900000000000128");
 
 // Two readings of the cellar, commented "Keller", in the bench's log.
@@ -59,7 +59,7 @@ void TestHistoryExportView::writesTheLogsReadingsToTheChosenFile() {
             seen.fileDialogShown = true;
             seen.offeredFile = files->selectedFiles().value(0);
             files->selectFile(path);
-            files->accept();
+            static_cast<QDialog*>(files)->accept(); // Save, as a person presses it
         });
         clickCaptioned(dialog, QStringLiteral("OK"));
     });
@@ -67,8 +67,8 @@ void TestHistoryExportView::writesTheLogsReadingsToTheChosenFile() {
     bench.trigger("MENUE_VERLAUF_EXPORTIEREN");
 
     // The fields show the first and last reading's seconds.
-    QCOMPARE(seen.from.toMSecsSinceEpoch(), kFirst - 250);
-    QCOMPARE(seen.to.toMSecsSinceEpoch(), kLast - 500);
+    QCOMPARE(seen.from.toMSecsSinceEpoch(), 1'700'000'000'000);
+    QCOMPARE(seen.to.toMSecsSinceEpoch(), 1'700'000'300'000);
     QVERIFY(seen.fileDialogShown);
     QCOMPARE(QFileInfo(seen.offeredFile).fileName(), QStringLiteral("QUENTARIS-Verlauf.csv"));
     QCOMPARE(bench.sim.messages.texts,

@@ -288,7 +288,7 @@ void TestHistoryPlotView::savesThePlotAsPng() {
     whenShown<QFileDialog>(window, [&offered, path](QFileDialog* dialog) {
         offered = dialog->selectedFiles().value(0);
         dialog->selectFile(path);
-        dialog->accept();
+        static_cast<QDialog*>(dialog)->accept(); // Save, as a person presses it
     });
 
     clickCaptioned(window, QStringLiteral("Bild speichern..."));
