@@ -34,10 +34,10 @@ constexpr double kOpenBoundMs = 1000.0;
 constexpr double kZoomBoundMs = 100.0;
 constexpr double kMemoryBoundMiB = 200.0;
 
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+double msSince(Steady::time_point start) {
+    return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
 }
 
 // Each slave wanders in a daily wave of its own. A day's readings go in one call, for speed: the
@@ -96,7 +96,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("QUENTARIS.sqlite"));
-    const auto writing = Clock::now();
+    const auto writing = Steady::now();
     if (!folder.isValid() || !writeYear(path)) {
         std::fprintf(stderr, "plot_view: the log could not be written\n");
         return 2;
@@ -108,7 +108,7 @@ int main(int argc, char* argv[]) {
     }
 
     testing::RecordingMessages messages;
-    const auto opening = Clock::now();
+    const auto opening = Steady::now();
     Form_VERLAUF window(
         path, [](const QString&) { return QString(); }, messages, folder.path(),
         [] { return kEndMs; });
@@ -127,7 +127,7 @@ int main(int argc, char* argv[]) {
     for (int step = 0; step < kZoomSteps; ++step) {
         // In five times about the middle, then out again.
         const double factor = step < kZoomSteps / 2 ? 0.5 : 2.0;
-        const auto zooming = Clock::now();
+        const auto zooming = Steady::now();
         window.zoom(factor, 0.5);
         QCoreApplication::processEvents();
         zoomMs.push_back(msSince(zooming));

@@ -274,6 +274,7 @@ void Form_HAUPT::MENUE_VERLAUF_ANZEIGEN_Click() {
             programFolder_);
         history_->setAttribute(Qt::WA_DeleteOnClose);
         connect(series_.get(), &MeasuringSeries::cycleLogged, history_, &Form_VERLAUF::refresh);
+        centreOnScreen(history_);
     }
     history_->show();
     history_->raise();
