@@ -107,6 +107,17 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
+    // What opening the log costs by itself (it checks the file), to tell it from the window's part.
+    {
+        const auto checking = Steady::now();
+        HistoryLog log(path);
+        if (!log.open()) {
+            std::fprintf(stderr, "plot_view: the log does not open\n");
+            return 2;
+        }
+        bench::printReport("opening the year's log alone", msSince(checking), "ms");
+    }
+
     testing::RecordingMessages messages;
     const auto opening = Steady::now();
     Form_VERLAUF window(
@@ -114,7 +125,7 @@ int main(int argc, char* argv[]) {
         [] { return kEndMs; });
     window.resize(1200, 700);
     window.show();
-    // The layout's width change reads once more; both reads and the drawing count.
+    // The first read waits for the chart's layout; reading and drawing count.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     const double openMs = msSince(opening);

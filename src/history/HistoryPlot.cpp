@@ -64,11 +64,14 @@ bool HistoryPlot::setPlotWidth(int pixels) {
     if (buckets == buckets_)
         return false;
     buckets_ = buckets;
+    if (!read_)
+        return false;
     refresh();
     return true;
 }
 
 void HistoryPlot::refresh() {
+    read_ = true;
     lines_.clear();
     note_ = openExistingLog(log_);
     const std::optional<std::pair<qint64, qint64>> logSpan =

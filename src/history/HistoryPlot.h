@@ -51,7 +51,7 @@ public:
     void zoom(double factor, double anchor);
     void pan(double fraction);
     // Sets the plot's width in pixels, which decides the buckets asked for; reads again when
-    // that number changed. True when it read.
+    // that number changed and it has read before. True when it read.
     bool setPlotWidth(int pixels);
     // Reads the span again (the log may have grown, or appeared).
     void refresh();
@@ -62,6 +62,7 @@ private:
     UtcClock utcNow_;
     PlotRange range_ = PlotRange::LastHour;
     bool following_ = true;
+    bool read_ = false;
     int buckets_ = bucketsForWidth(800);
     std::optional<TimeSpan> span_;
     QList<SlaveLine> lines_;

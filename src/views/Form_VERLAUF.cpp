@@ -60,9 +60,6 @@ Form_VERLAUF::Form_VERLAUF(QString logPath, HistoryPlot::NameOf nameOf, MessageS
             &Form_VERLAUF::Command_BILD_SPEICHERN_Click);
     connect(ui_->Chart_VERLAUF, &PlotChartView::zoomRequested, this, &Form_VERLAUF::zoom);
     connect(ui_->Chart_VERLAUF, &PlotChartView::panRequested, this, &Form_VERLAUF::pan);
-
-    // Read at a guessed width: the chart's layout tells the real one, which reads again.
-    Combo_ZEITRAUM_Click();
 }
 
 Form_VERLAUF::~Form_VERLAUF() = default;
@@ -92,13 +89,27 @@ void Form_VERLAUF::pan(double fraction) {
 }
 
 void Form_VERLAUF::fitToPlotWidth() {
-    if (plot_.setPlotWidth(ui_->Chart_VERLAUF->plotWidth()))
+    const bool read = plot_.setPlotWidth(ui_->Chart_VERLAUF->plotWidth());
+    if (!laidOut_) {
+        laidOut_ = true;
+        Combo_ZEITRAUM_Click();
+    } else if (read) {
         showPlot();
+    }
 }
 
 void Form_VERLAUF::showPlot() {
     QChart* chart = ui_->Chart_VERLAUF->chart();
     chart->removeAllSeries();
+    // The axes take the new span before the lines come, so no line is laid out on the old one.
+    if (const std::optional<TimeSpan> span = plot_.span()) {
+        timeAxis_->setFormat(timeAxisFormat(span->lengthMs()));
+        timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(span->fromMs),
+                            QDateTime::fromMSecsSinceEpoch(span->toMs));
+    }
+    const auto [lowest, highest] = celsiusAxisRange(plot_.celsiusSpan());
+    celsiusAxis_->setRange(lowest, highest);
+    celsiusAxis_->applyNiceNumbers();
     const QList<SlaveLine>& lines = plot_.lines();
     for (qsizetype index = 0; index < lines.size(); ++index) {
         const SlaveLine& line = lines[index];
@@ -122,14 +133,6 @@ void Form_VERLAUF::showPlot() {
             }
         }
     }
-    if (const std::optional<TimeSpan> span = plot_.span()) {
-        timeAxis_->setFormat(timeAxisFormat(span->lengthMs()));
-        timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(span->fromMs),
-                            QDateTime::fromMSecsSinceEpoch(span->toMs));
-    }
-    const auto [lowest, highest] = celsiusAxisRange(plot_.celsiusSpan());
-    celsiusAxis_->setRange(lowest, highest);
-    celsiusAxis_->applyNiceNumbers();
     ui_->Label_HINWEIS->setText(plot_.note());
     ui_->Label_HINWEIS->setVisible(!plot_.note().isEmpty());
 }

@@ -52,6 +52,9 @@ private:
     QValueAxis* celsiusAxis_;
     // A width change arrives while the chart lays itself out; it is read once that is done.
     QTimer widthChanged_;
+    // The first read waits for the chart's first layout, so that opening reads once, at the
+    // plot's real width.
+    bool laidOut_ = false;
 };
 
 } // namespace quentaris

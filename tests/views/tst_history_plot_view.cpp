@@ -111,7 +111,8 @@ void TestHistoryPlotView::oneLinePerSlaveBrokenAtGaps() {
     QChart* chart = window->chart();
 
     QVERIFY(!note(window)->isVisible());
-    QCOMPARE(legendEntries(chart), (QStringList{QStringLiteral("Keller"), kAttic}));
+    // The legend shows its entries once it has laid itself out.
+    QTRY_COMPARE(legendEntries(chart), (QStringList{QStringLiteral("Keller"), kAttic}));
     const QList<QLineSeries*> cellar = linesNamed(chart, QStringLiteral("Keller"));
     const QList<QLineSeries*> attic = linesNamed(chart, kAttic);
     QCOMPARE(chart->series().size(), cellar.size() + attic.size());
@@ -268,7 +269,7 @@ void TestHistoryPlotView::followsTheRunningSeries() {
 
     // The first cycle is on the plot: one line per sensor, named by its ROM id.
     QTRY_VERIFY(!window->chart()->series().isEmpty());
-    QCOMPARE(legendEntries(window->chart()).size(), 6);
+    QTRY_COMPARE(legendEntries(window->chart()).size(), 6);
     for (int row = 0; row < 7; ++row) {
         const QString romId = bench.sim.table().SLAVE_ROM[row];
         const bool sensor = !romId.endsWith(QStringLiteral("01"));

@@ -212,7 +212,9 @@ void TestHistoryPlot::plotWidthDecidesTheBuckets() {
     }
     HistoryPlot plot(file.path(), commentOf, [] { return kStart + 600'000; });
 
-    QVERIFY(plot.setPlotWidth(kBucketStep));
+    // Nothing read yet: the width only decides the first read's buckets.
+    QVERIFY(!plot.setPlotWidth(kBucketStep));
+    QVERIFY(plot.lines().isEmpty());
     plot.choose(PlotRange::All);
     QCOMPARE(plot.lines().size(), 1);
     const PlotSegment narrow = plot.lines()[0].segments.value(0);
