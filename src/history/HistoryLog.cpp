@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <map>
 
 namespace quentaris {
 
@@ -72,13 +73,13 @@ const char* const kSchema[] = {
     "CREATE TABLE reading (id INTEGER PRIMARY KEY, time_ms INTEGER NOT NULL,"
     " slave_id INTEGER NOT NULL REFERENCES slave (id), celsius REAL, scratchpad TEXT NOT NULL,"
     " verdict INTEGER NOT NULL CHECK (verdict BETWEEN 0 AND 3))",
-    // Covers the plot's reads of one slave's readings: no row of the table is visited.
-    "CREATE INDEX reading_by_slave ON reading (slave_id, time_ms, verdict, celsius)",
-    "CREATE INDEX reading_by_time ON reading (time_ms)",
+    // In time order, as a cycle's rows are written together: it covers the plot's reads, so
+    // they visit no row of the table.
+    "CREATE INDEX reading_by_time ON reading (time_ms, slave_id, verdict, celsius)",
     "CREATE TABLE rollup (width_ms INTEGER NOT NULL, slave_id INTEGER NOT NULL"
     " REFERENCES slave (id), start_ms INTEGER NOT NULL, min_celsius REAL, max_celsius REAL,"
     " checked INTEGER NOT NULL, failed INTEGER NOT NULL,"
-    " PRIMARY KEY (width_ms, slave_id, start_ms)) WITHOUT ROWID",
+    " PRIMARY KEY (width_ms, start_ms, slave_id)) WITHOUT ROWID",
 };
 const QSet<QString> kTables{QStringLiteral("slave"), QStringLiteral("reading"),
                             QStringLiteral("rollup")};
@@ -136,10 +137,10 @@ bool exec(QSqlQuery& query, const QString& sql) {
     return query.exec(sql);
 }
 
-// Joins readings and rollup rows, which come in time order, into the buckets of one slave.
+// Joins readings and rollup rows of one slave, which come in time order, into its buckets.
 class BucketBuilder {
 public:
-    BucketBuilder(qint64 width, QList<PlotBucket>& buckets) : width_(width), buckets_(buckets) {}
+    explicit BucketBuilder(qint64 width) : width_(width) {}
 
     void add(qint64 timeMs, std::optional<double> minimum, std::optional<double> maximum) {
         const qint64 start = floorDiv(timeMs, width_) * width_;
@@ -154,15 +155,16 @@ public:
             current_.maximum = current_.maximum ? std::max(*current_.maximum, *maximum) : maximum;
     }
 
-    void finish() {
+    QList<PlotBucket> finish() {
         if (open_)
             buckets_.append(current_);
         open_ = false;
+        return buckets_;
     }
 
 private:
     qint64 width_;
-    QList<PlotBucket>& buckets_;
+    QList<PlotBucket> buckets_;
     PlotBucket current_;
     bool open_ = false;
 };
@@ -231,6 +233,26 @@ namespace {
 
 enum class Examined { Fresh, Log, Failed };
 
+constexpr qint64 kFullCheckBytes = 64 * 1024 * 1024;
+
+quint32 bigEndian(const QByteArray& bytes, int at, int count) {
+    quint32 value = 0;
+    for (int i = 0; i < count; ++i)
+        value = value << 8 | quint8(bytes[at + i]);
+    return value;
+}
+
+// The database's size in pages as its header gives it; 0 when the header does not vouch for it.
+qint64 headerPageCount(const QByteArray& header) {
+    const bool valid = bigEndian(header, 24, 4) == bigEndian(header, 92, 4);
+    return valid ? bigEndian(header, 28, 4) : 0;
+}
+
+qint64 headerPageSize(const QByteArray& header) {
+    const quint32 size = bigEndian(header, 16, 2);
+    return size == 1 ? 65536 : size;
+}
+
 // Looks at an existing file without any chance of changing it: an empty file or an SQLite
 // database without tables is a log whose making was cut short; a log has our tables and version.
 Examined examine(const QString& path, QString& error) {
@@ -239,13 +261,21 @@ Examined examine(const QString& path, QString& error) {
         error = unreadableText(path);
         return Examined::Failed;
     }
-    const QByteArray header = file.read(16);
+    const QByteArray header = file.read(100);
+    const qint64 size = file.size();
     file.close();
     if (header.isEmpty())
         return Examined::Fresh;
-    if (header != QByteArray("SQLite format 3", 16)) {
+    if (!header.startsWith(QByteArray("SQLite format 3", 16))) {
         error = notALogText(path);
         return Examined::Failed;
+    }
+    if (header.size() < 100 || size < headerPageCount(header) * headerPageSize(header)) {
+        // Cut short; unless a WAL is left that a crashed checkpoint would go on with.
+        if (QFileInfo(path + QStringLiteral("-wal")).size() == 0) {
+            error = damagedText(path);
+            return Examined::Failed;
+        }
     }
     // Read-only: SQLite neither creates, recovers into nor converts the file then.
     Database database(path, QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
@@ -266,7 +296,11 @@ Examined examine(const QString& path, QString& error) {
     };
     if (!database.db().open())
         return failed(database.db().lastError());
-    if (!exec(query, QStringLiteral("PRAGMA quick_check")) || !query.next())
+    // The full check reads every page; on a large log only the small slave table is checked, so
+    // that opening stays quick, and damage elsewhere fails the read that meets it.
+    const QString check = size <= kFullCheckBytes ? QStringLiteral("PRAGMA quick_check")
+                                                  : QStringLiteral("PRAGMA quick_check(slave)");
+    if (!exec(query, check) || !query.next())
         return failed(query.lastError());
     if (query.value(0).toString() != QLatin1String("ok")) {
         error = damagedText(path);
@@ -422,8 +456,8 @@ bool HistoryLog::appendCycle(const QList<Reading>& readings) {
                 " max(CASE WHEN verdict = %2 THEN celsius END),"
                 " count(CASE WHEN verdict = %2 THEN celsius END),"
                 " count(*) - count(CASE WHEN verdict = %2 THEN celsius END)"
-                " FROM reading WHERE id > ? GROUP BY slave_id, start"
-                " ON CONFLICT (width_ms, slave_id, start_ms) DO UPDATE SET"
+                " FROM reading NOT INDEXED WHERE id > ? GROUP BY slave_id, start"
+                " ON CONFLICT (width_ms, start_ms, slave_id) DO UPDATE SET"
                 " min_celsius = coalesce(min(min_celsius, excluded.min_celsius), min_celsius,"
                 " excluded.min_celsius),"
                 " max_celsius = coalesce(max(max_celsius, excluded.max_celsius), max_celsius,"
@@ -519,67 +553,63 @@ QList<PlotSeries> HistoryLog::plotSeries(qint64 fromMs, qint64 toMs, int maxBuck
             inner = outer = toMs + 1;
     }
 
+    // Buckets per slave row; each query below gives its rows in time order.
+    std::map<qint64, BucketBuilder> builders;
+    const auto builderOf = [&](qint64 slave) -> BucketBuilder& {
+        return builders.try_emplace(slave, width).first->second;
+    };
     QSqlDatabase& db = connection_->database.db();
-    QSqlQuery slaves(db);
-    QSqlQuery readings(db);
-    QSqlQuery rollups(db);
-    slaves.setForwardOnly(true);
-    readings.setForwardOnly(true);
-    rollups.setForwardOnly(true);
-    bool read = slaves.exec(QStringLiteral("SELECT id, rom_id FROM slave ORDER BY rom_id")) &&
-                readings.prepare(QStringLiteral(
-                    "SELECT time_ms, verdict, celsius FROM reading INDEXED BY reading_by_slave"
-                    " WHERE slave_id = ? AND time_ms BETWEEN ? AND ? ORDER BY time_ms")) &&
-                rollups.prepare(QStringLiteral(
-                    "SELECT start_ms, min_celsius, max_celsius FROM rollup"
-                    " WHERE width_ms = ? AND slave_id = ? AND start_ms >= ? AND start_ms < ?"
-                    " ORDER BY start_ms"));
-    const auto addReadings = [&](qint64 slave, qint64 from, qint64 to, BucketBuilder& buckets) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    const auto addReadings = [&](qint64 from, qint64 to) {
         if (from > to)
             return true;
-        readings.addBindValue(slave);
-        readings.addBindValue(from);
-        readings.addBindValue(to);
-        if (!readings.exec())
+        query.prepare(QStringLiteral(
+            "SELECT slave_id, time_ms, verdict, celsius FROM reading INDEXED BY reading_by_time"
+            " WHERE time_ms BETWEEN ? AND ? ORDER BY time_ms"));
+        query.addBindValue(from);
+        query.addBindValue(to);
+        if (!query.exec())
             return false;
-        while (readings.next()) {
-            if (readings.value(1).toInt() != kChecked || readings.value(2).isNull()) {
-                buckets.add(readings.value(0).toLongLong(), std::nullopt, std::nullopt);
+        while (query.next()) {
+            BucketBuilder& buckets = builderOf(query.value(0).toLongLong());
+            const qint64 time = query.value(1).toLongLong();
+            if (query.value(2).toInt() != kChecked || query.value(3).isNull()) {
+                buckets.add(time, std::nullopt, std::nullopt);
                 continue;
             }
-            const double celsius = readings.value(2).toDouble();
-            buckets.add(readings.value(0).toLongLong(), celsius, celsius);
+            const double celsius = query.value(3).toDouble();
+            buckets.add(time, celsius, celsius);
         }
-        return !readings.lastError().isValid();
+        return !query.lastError().isValid();
     };
-    const auto addRollups = [&](qint64 slave, BucketBuilder& buckets) {
+    const auto addRollups = [&] {
         if (inner >= outer)
             return true;
-        rollups.addBindValue(rollupWidth);
-        rollups.addBindValue(slave);
-        rollups.addBindValue(inner);
-        rollups.addBindValue(outer);
-        if (!rollups.exec())
+        query.prepare(QStringLiteral(
+            "SELECT slave_id, start_ms, min_celsius, max_celsius FROM rollup"
+            " WHERE width_ms = ? AND start_ms >= ? AND start_ms < ? ORDER BY start_ms"));
+        query.addBindValue(rollupWidth);
+        query.addBindValue(inner);
+        query.addBindValue(outer);
+        if (!query.exec())
             return false;
-        while (rollups.next()) {
-            buckets.add(rollups.value(0).toLongLong(), optionalDouble(rollups.value(1)),
-                        optionalDouble(rollups.value(2)));
+        while (query.next()) {
+            builderOf(query.value(0).toLongLong())
+                .add(query.value(1).toLongLong(), optionalDouble(query.value(2)),
+                     optionalDouble(query.value(3)));
         }
-        return !rollups.lastError().isValid();
+        return !query.lastError().isValid();
     };
-
+    bool read = addReadings(fromMs, inner - 1) && addRollups() && addReadings(outer, toMs) &&
+                query.exec(QStringLiteral("SELECT id, rom_id FROM slave ORDER BY rom_id"));
     QList<PlotSeries> series;
-    while (read && slaves.next()) {
-        const qint64 slave = slaves.value(0).toLongLong();
-        PlotSeries one{slaves.value(1).toString(), {}};
-        BucketBuilder buckets(width, one.buckets);
-        read = addReadings(slave, fromMs, inner - 1, buckets) && addRollups(slave, buckets) &&
-               addReadings(slave, outer, toMs, buckets);
-        buckets.finish();
-        if (!one.buckets.isEmpty())
-            series.append(std::move(one));
+    while (read && query.next()) {
+        const auto found = builders.find(query.value(0).toLongLong());
+        if (found != builders.end())
+            series.append(PlotSeries{query.value(1).toString(), found->second.finish()});
     }
-    if (!read || slaves.lastError().isValid()) {
+    if (!read || query.lastError().isValid()) {
         errorText_ = unreadableText(path_);
         return {};
     }
