@@ -79,7 +79,8 @@ private Q_SLOTS:
     void refusedStarts();
     void unplugAndReplugAreToldOncePerOutage();
     void aDueCycleWaitsForTheBusyGate();
-    void programEndingMidCycleLogsNothing();
+    void programEndingLogsNothing_data();
+    void programEndingLogsNothing();
     void aLogThatCannotBeWrittenEndsTheSeries();
 };
 
@@ -213,16 +214,26 @@ void TestMeasuringSeries::aDueCycleWaitsForTheBusyGate() {
     QCOMPARE(bench.loggedCycles(), (QStringList{kChecked, kChecked}));
 }
 
-void TestMeasuringSeries::programEndingMidCycleLogsNothing() {
+void TestMeasuringSeries::programEndingLogsNothing_data() {
+    QTest::addColumn<bool>("midCycle");
+
+    QTest::newRow("half-way through the conversion second") << true;
+    QTest::newRow("before the cycle falls due") << false;
+}
+
+void TestMeasuringSeries::programEndingLogsNothing() {
+    QFETCH(bool, midCycle);
     SeriesBench bench;
     QVERIFY(bench.folder.isValid());
     QVERIFY(bench.series.start(60));
-    // The program is asked to end half-way through the next conversion second.
+    const QList<Frame> firstCycle = bench.device.frames();
     bench.device.onFrame = [&](const Frame& frame) {
         if (frame == Frame{'W', onewire::kConvertT})
             bench.clock.schedule(bench.clock.now() + std::chrono::milliseconds(500),
                                  [&] { bench.link().requestEnd(); });
     };
+    if (!midCycle)
+        bench.link().requestEnd();
 
     bench.series.runDueCycle();
     QVERIFY(!bench.series.running());
@@ -230,7 +241,10 @@ void TestMeasuringSeries::programEndingMidCycleLogsNothing() {
     QCOMPARE(bench.logged.size(), 1);
     QCOMPARE(bench.loggedCycles(), QStringList{kChecked});
     QCOMPARE(bench.messages.texts, QStringList());
-    QCOMPARE(bench.device.frames().constLast(), (Frame{'W', onewire::kConvertT}));
+    if (midCycle)
+        QCOMPARE(bench.device.frames().constLast(), (Frame{'W', onewire::kConvertT}));
+    else
+        QCOMPARE(bench.device.frames(), firstCycle);
 }
 
 void TestMeasuringSeries::aLogThatCannotBeWrittenEndsTheSeries() {
