@@ -1,5 +1,7 @@
 #include "views/Form_HAUPT.h"
 
+#include "history/MeasuringCycle.h"
+#include "history/MeasuringSeries.h"
 #include "link/LineReset.h"
 #include "link/MessageSink.h"
 #include "link/PortMenu.h"
@@ -11,8 +13,11 @@
 #include "views/BusControls.h"
 #include "views/EndProgram.h"
 #include "views/FormLook.h"
+#include "views/Form_EXPORT.h"
 #include "views/Form_HAND.h"
+#include "views/Form_MESSREIHE.h"
 #include "views/Form_SEARCH.h"
+#include "views/Form_VERLAUF.h"
 #include "views/PortMenuBinding.h"
 #include "views/SlaveMarkLook.h"
 
@@ -29,11 +34,13 @@ constexpr int kRowRole = Qt::UserRole;
 
 } // namespace
 
-Form_HAUPT::Form_HAUPT(Station& station, QString programFolder)
+Form_HAUPT::Form_HAUPT(Station& station, QString programFolder, int intervalSeconds)
     : ui_(std::make_unique<Ui::Form_HAUPT>()), station_(station),
       programFolder_(std::move(programFolder)), comments_(programFolder_),
       search_(std::make_unique<Form_SEARCH>(station, *this)),
-      portMenu_(new PortMenu(station.link, station.gate, station.messages, this)) {
+      portMenu_(new PortMenu(station.link, station.gate, station.messages, this)),
+      series_(std::make_unique<MeasuringSeries>(station, *this, historyLogPath(programFolder_))),
+      intervalSeconds_(intervalSeconds) {
     ui_->setupUi(this);
     showMenuBarToolTips(ui_->menubar);
     ui_->List1->setFont(fixedPitchFont(10.8, false));
@@ -60,9 +67,14 @@ Form_HAUPT::Form_HAUPT(Station& station, QString programFolder)
 }
 
 Form_HAUPT::~Form_HAUPT() {
-    // The console is a window of its own, not our child: one still open or on its way out goes
-    // with us, as the search view does.
+    // The console and the history window are windows of their own, not our children: one still
+    // open or on its way out goes with us, as the search view does.
     delete hand_;
+    delete history_;
+}
+
+Form_VERLAUF* Form_HAUPT::historyView() const {
+    return history_;
 }
 
 void Form_HAUPT::connectControls() {
@@ -82,6 +94,18 @@ void Form_HAUPT::connectControls() {
     connect(ui_->MENUE_KONFIG_SPEICHERN, &QAction::triggered, this,
             &Form_HAUPT::MENUE_KONFIG_SPEICHERN_Click);
     connect(ui_->MENUE_BEENDEN, &QAction::triggered, this, &Form_HAUPT::MENUE_BEENDEN_Click);
+    connect(ui_->MENUE_MESSREIHE_STARTEN, &QAction::triggered, this,
+            &Form_HAUPT::MENUE_MESSREIHE_STARTEN_Click);
+    connect(ui_->MENUE_MESSREIHE_BEENDEN, &QAction::triggered, this,
+            &Form_HAUPT::MENUE_MESSREIHE_BEENDEN_Click);
+    connect(ui_->MENUE_VERLAUF_ANZEIGEN, &QAction::triggered, this,
+            &Form_HAUPT::MENUE_VERLAUF_ANZEIGEN_Click);
+    connect(ui_->MENUE_VERLAUF_EXPORTIEREN, &QAction::triggered, this,
+            &Form_HAUPT::MENUE_VERLAUF_EXPORTIEREN_Click);
+    connect(series_.get(), &MeasuringSeries::runningChanged, this, [this](bool running) {
+        ui_->MENUE_MESSREIHE_STARTEN->setEnabled(!running);
+        ui_->MENUE_MESSREIHE_BEENDEN->setEnabled(running);
+    });
 
     greyWhileBusy(station_.gate, this,
                   {ui_->Command_RESET, ui_->Command_SEARCH, ui_->Command_SCRATCHPAD,
@@ -217,7 +241,8 @@ void Form_HAUPT::MENUE_HAND_Click() {
 }
 
 void Form_HAUPT::Timer_ANZEIGE_Timer() {
-    setWindowTitle(portMenu_->Timer_ANZEIGE_Timer(station_.table.SLAVE_COUNT));
+    setWindowTitle(portMenu_->Timer_ANZEIGE_Timer(station_.table.SLAVE_COUNT) +
+                   seriesCaption(series_->running(), series_->intervalSeconds()));
 }
 
 void Form_HAUPT::MENUE_KONFIG_SPEICHERN_Click() {
@@ -225,11 +250,47 @@ void Form_HAUPT::MENUE_KONFIG_SPEICHERN_Click() {
 }
 
 void Form_HAUPT::MENUE_BEENDEN_Click() {
+    series_->stop();
     endProgram(station_);
+}
+
+void Form_HAUPT::MENUE_MESSREIHE_STARTEN_Click() {
+    Form_MESSREIHE dialog(
+        intervalSeconds_, shortestIntervalSeconds(station_.table),
+        [this](int intervalSeconds) { return series_->start(intervalSeconds); }, this);
+    if (dialog.exec() == QDialog::Accepted)
+        intervalSeconds_ = series_->intervalSeconds();
+}
+
+void Form_HAUPT::MENUE_MESSREIHE_BEENDEN_Click() {
+    series_->stop();
+}
+
+void Form_HAUPT::MENUE_VERLAUF_ANZEIGEN_Click() {
+    if (!history_) {
+        history_ = new Form_VERLAUF(
+            historyLogPath(programFolder_),
+            [this](const QString& romId) { return commentOf(romId); }, station_.messages,
+            programFolder_);
+        history_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(series_.get(), &MeasuringSeries::cycleLogged, history_, &Form_VERLAUF::refresh);
+        centreOnScreen(history_);
+    }
+    history_->show();
+    history_->raise();
+    history_->activateWindow();
+}
+
+void Form_HAUPT::MENUE_VERLAUF_EXPORTIEREN_Click() {
+    exportHistoryAsked(
+        this, historyLogPath(programFolder_), programFolder_,
+        [this](const QString& romId) { return commentOf(romId); }, station_.messages);
 }
 
 void Form_HAUPT::closeEvent(QCloseEvent* event) {
     // Closing the main window ends the program; the other windows live on its port and table.
+    // The series ends with it however the end came ("Beenden", "END", closing).
+    series_->stop();
     if (!station_.link.ending())
         endProgram(station_);
     event->accept();

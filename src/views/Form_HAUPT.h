@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/SeriesSettings.h"
 #include "registry/CommentFiles.h"
 #include "registry/SlaveList.h"
 #include "registry/SlaveListView.h"
@@ -18,19 +19,27 @@ namespace quentaris {
 struct Station;
 class Form_HAND;
 class Form_SEARCH;
+class Form_VERLAUF;
+class MeasuringSeries;
 class PortMenu;
 
 // The main window: the slave list with its comment editor, the buttons that search, measure and
 // reset the bus, and the menus. Bus operations start through the station's gate, one at a time;
-// their buttons are greyed while one runs.
+// their buttons are greyed while one runs. It owns the measuring series, whose log lies in the
+// program folder.
 class Form_HAUPT final : public QMainWindow, public SlaveListView {
     Q_OBJECT
 public:
-    Form_HAUPT(Station& station, QString programFolder);
+    // `intervalSeconds`: what "Messreihe starten" offers first.
+    Form_HAUPT(Station& station, QString programFolder,
+               int intervalSeconds = kDefaultIntervalSeconds);
     ~Form_HAUPT() override;
 
     QString programFolder() const { return programFolder_; }
     Form_SEARCH& searchView() { return *search_; }
+    MeasuringSeries& series() { return *series_; }
+    // The history window "Verlauf anzeigen" opened, while it is open.
+    Form_VERLAUF* historyView() const;
 
     // Renders the slave table into the list anew, loading the comments not yet loaded. Each line
     // remembers the row it shows.
@@ -50,6 +59,10 @@ public:
     void Timer_ANZEIGE_Timer();
     void MENUE_KONFIG_SPEICHERN_Click();
     void MENUE_BEENDEN_Click();
+    void MENUE_MESSREIHE_STARTEN_Click();
+    void MENUE_MESSREIHE_BEENDEN_Click();
+    void MENUE_VERLAUF_ANZEIGEN_Click();
+    void MENUE_VERLAUF_EXPORTIEREN_Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -61,6 +74,7 @@ private:
     // The row the selected line shows, or -1 when no line is selected.
     int selectedRow() const;
     void connectControls();
+    QString commentOf(const QString& romId) const { return comments_.load(romId); }
 
     std::unique_ptr<Ui::Form_HAUPT> ui_;
     Station& station_;
@@ -69,6 +83,9 @@ private:
     std::unique_ptr<Form_SEARCH> search_;
     PortMenu* portMenu_;
     QPointer<Form_HAND> hand_;
+    std::unique_ptr<MeasuringSeries> series_;
+    int intervalSeconds_;
+    QPointer<Form_VERLAUF> history_;
     QTimer Timer_ANZEIGE;
     // The design's client area, list and row below the list: the list grows with the window.
     QSize designClient_;

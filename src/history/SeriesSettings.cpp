@@ -1,0 +1,48 @@
+#include "history/SeriesSettings.h"
+
+#include <QCommandLineParser>
+
+namespace quentaris {
+
+QString historyLogPath(const QString& programFolder) {
+    return programFolder + QStringLiteral("/QUENTARIS.sqlite");
+}
+
+std::optional<ProgramOptions> parseProgramOptions(const QStringList& arguments, QString& error) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Quentaris: 1-Wire-Bus mit DS18x20-Temperatursensoren"));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption interval(
+        QStringLiteral("interval"),
+        QStringLiteral("Voreingestelltes Intervall einer Messreihe in Sekunden (1 bis %1)")
+            .arg(kLongestIntervalSeconds),
+        QStringLiteral("S"), QString::number(kDefaultIntervalSeconds));
+    parser.addOption(interval);
+    if (!parser.parse(arguments)) {
+        error = parser.errorText();
+        return std::nullopt;
+    }
+    ProgramOptions options;
+    if (parser.isSet(help)) {
+        options.help = parser.helpText();
+        return options;
+    }
+    bool number = false;
+    const QString text = parser.value(interval);
+    options.intervalSeconds = text.toInt(&number);
+    if (!number || options.intervalSeconds < 1 ||
+        options.intervalSeconds > kLongestIntervalSeconds) {
+        error = QStringLiteral("--interval %1: erwartet ganze Sekunden von 1 bis %2")
+                    .arg(text)
+                    .arg(kLongestIntervalSeconds);
+        return std::nullopt;
+    }
+    return options;
+}
+
+QString seriesCaption(bool running, int intervalSeconds) {
+    return running ? QStringLiteral("  Messreihe alle %1 s").arg(intervalSeconds) : QString();
+}
+
+} // namespace quentaris

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace quentaris {
+
+inline constexpr int kDefaultIntervalSeconds = 60;
+inline constexpr int kLongestIntervalSeconds = 24 * 3600;
+
+// "<program folder>/QUENTARIS.sqlite", the log of the measuring series.
+QString historyLogPath(const QString& programFolder);
+
+// The windowed program's own options, after Qt has taken its own (-platform, -style...).
+struct ProgramOptions {
+    // --interval S: the interval the "Messreihe starten" dialog offers first.
+    int intervalSeconds = kDefaultIntervalSeconds;
+    // --help: the text to print instead of starting.
+    std::optional<QString> help;
+};
+
+// Reads `arguments` (the program's name first). None, with `error` set, for an unknown option or
+// an interval that is not a whole number of seconds from 1 to kLongestIntervalSeconds.
+std::optional<ProgramOptions> parseProgramOptions(const QStringList& arguments, QString& error);
+
+// What the main caption adds while a series runs ("  Messreihe alle 60 s"); empty otherwise.
+QString seriesCaption(bool running, int intervalSeconds);
+
+} // namespace quentaris
