@@ -53,7 +53,7 @@ std::optional<QList<SensorInAlarm>> findSensorsInAlarm(Station& station) {
             return std::nullopt;
         if (const std::optional<int> row = rowOf(station.table, romId))
             storeScratchpadRead(station.table, *row, romId, scratchpad);
-        sensors.append({romId, readingTemperatureText(romId, scratchpad)});
+        sensors.append({romId, readingTemperatureText(romId, scratchpad), scratchpad});
     }
     return sensors;
 }

@@ -8,10 +8,12 @@ namespace quentaris {
 
 struct Station;
 
-// A sensor that answered ALARM SEARCH, with the temperature text of its scratchpad.
+// A sensor that answered ALARM SEARCH, with its scratchpad and that scratchpad's temperature
+// text.
 struct SensorInAlarm {
     QString romId;
     QString temperature;
+    QString scratchpad;
     friend bool operator==(const SensorInAlarm&, const SensorInAlarm&) = default;
 };
 

@@ -353,9 +353,16 @@ void TestSensorSettings::alarmSearch() {
     QList<SensorInAlarm> expected;
     for (const int row : inAlarm)
         expected.append({bench.table().SLAVE_ROM[row],
-                         QString::asprintf("%.2f", temperatures[row]) + QStringLiteral(" °C")});
+                         QString::asprintf("%.2f", temperatures[row]) + QStringLiteral(" °C"),
+                         QString()});
     std::sort(expected.begin(), expected.end(), byRomId);
-    QCOMPARE(*found, expected);
+    QCOMPARE(found->size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QCOMPARE(found->at(i).romId, expected[i].romId);
+        QCOMPARE(found->at(i).temperature, expected[i].temperature);
+        // TH and TL come along in the scratchpad.
+        QCOMPARE(scratchpadSettings(found->at(i).romId, found->at(i).scratchpad)->alarmHigh, 30);
+    }
     // A found sensor's row has the reading, too.
     for (const int row : inAlarm)
         QCOMPARE(bench.table().SLAVE_TEMPERATURE[row],
