@@ -49,6 +49,8 @@ Form_SENSOREN::Form_SENSOREN(Station& station, SlaveListRenderer& mainList, int 
                    QStringLiteral("Übernehmen"))),
       applyAll_(named(new QPushButton(QStringLiteral("Für alle Sensoren übernehmen")),
                       "Command_ALLE_UEBERNEHMEN", QStringLiteral("Für alle Sensoren übernehmen"))),
+      recall_(named(new QPushButton(QStringLiteral("Aus EEPROM laden")), "Command_EEPROM_LADEN",
+                    QStringLiteral("Aus EEPROM laden"))),
       alarmSearch_(named(new QPushButton(QStringLiteral("Alarmsuche")), "Command_ALARMSUCHE",
                          QStringLiteral("Alarmsuche"))),
       alarms_(named(new QListWidget, "List_ALARM", QStringLiteral("Sensoren im Alarm"))) {
@@ -66,6 +68,8 @@ Form_SENSOREN::Form_SENSOREN(Station& station, SlaveListRenderer& mainList, int 
                                          "über TH"));
     apply_->setToolTip(QStringLiteral("Schreibt in diesen Sensor, liest zurück, vergleicht und "
                                       "speichert im EEPROM"));
+    recall_->setToolTip(QStringLiteral("Holt TH, TL und Auflösung aus dem EEPROM des Sensors "
+                                       "zurück (verwirft nicht gespeicherte Änderungen)"));
     applyAll_->setToolTip(QStringLiteral("Dasselbe für jeden Temperatursensor der Liste"));
     alarmSearch_->setToolTip(QStringLiteral("Misst alle Sensoren und listet die im Alarm "
                                             "(Temperatur ≥ TH oder ≤ TL)"));
@@ -83,6 +87,7 @@ Form_SENSOREN::Form_SENSOREN(Station& station, SlaveListRenderer& mainList, int 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(apply_);
     buttons->addWidget(applyAll_);
+    buttons->addWidget(recall_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
@@ -93,12 +98,15 @@ Form_SENSOREN::Form_SENSOREN(Station& station, SlaveListRenderer& mainList, int 
     connect(apply_, &QPushButton::clicked, this, &Form_SENSOREN::Command_UEBERNEHMEN_Click);
     connect(applyAll_, &QPushButton::clicked, this, &Form_SENSOREN::Command_ALLE_UEBERNEHMEN_Click);
     connect(alarmSearch_, &QPushButton::clicked, this, &Form_SENSOREN::Command_ALARMSUCHE_Click);
-    // Without a sensor of its own, "Übernehmen" stays grey also after a bus operation.
+    connect(recall_, &QPushButton::clicked, this, &Form_SENSOREN::Command_EEPROM_LADEN_Click);
+    // Without a sensor of its own, its buttons stay grey also after a bus operation.
     QList<QWidget*> busControls{applyAll_, alarmSearch_};
-    if (isSensorRow())
-        busControls.append(apply_);
-    else
+    if (isSensorRow()) {
+        busControls << apply_ << recall_;
+    } else {
         apply_->setEnabled(false);
+        recall_->setEnabled(false);
+    }
     greyWhileBusy(station_.gate, this, busControls);
 
     showSettings();
@@ -189,6 +197,15 @@ void Form_SENSOREN::Command_ALLE_UEBERNEHMEN_Click() {
                       .arg(outcomes.size())
                 : summary);
     });
+}
+
+void Form_SENSOREN::Command_EEPROM_LADEN_Click() {
+    station_.gate.run([this] {
+        if (recallSettings(station_, station_.table.SLAVE_ROM[row_]))
+            readSensorSettings(station_, row_);
+    });
+    showSettings();
+    mainList_.Command_REFRESH_Click();
 }
 
 void Form_SENSOREN::Command_ALARMSUCHE_Click() {

@@ -16,8 +16,9 @@ class SlaveListRenderer;
 // The temperature sensor settings of "DEVICES / TEMPERATURSENSOREN": for the sensor of the list
 // line selected when it opened, its family, power mode, resolution and alarm limits TH/TL;
 // "Übernehmen" writes them to that sensor, "Für alle Sensoren übernehmen" to every sensor row,
-// and "Alarmsuche" lists the sensors in alarm with their temperatures. Bus work goes through the
-// station's gate and the sensor settings module.
+// "Aus EEPROM laden" brings back what the sensor's EEPROM holds, and "Alarmsuche" lists the sensors
+// in alarm with their temperatures. Bus work goes through the station's gate and the sensor
+// settings module.
 class Form_SENSOREN final : public QDialog {
     Q_OBJECT
 public:
@@ -29,6 +30,7 @@ public:
     void Command_UEBERNEHMEN_Click();
     void Command_ALLE_UEBERNEHMEN_Click();
     void Command_ALARMSUCHE_Click();
+    void Command_EEPROM_LADEN_Click();
 
 private:
     bool isSensorRow() const;
@@ -47,6 +49,7 @@ private:
     QLineEdit* alarmLow_;
     QPushButton* apply_;
     QPushButton* applyAll_;
+    QPushButton* recall_;
     QPushButton* alarmSearch_;
     QListWidget* alarms_;
 };

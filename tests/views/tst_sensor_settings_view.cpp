@@ -58,6 +58,7 @@ private Q_SLOTS:
     void typedLimitsAreCheckedBeforeTheBus_data();
     void typedLimitsAreCheckedBeforeTheBus();
     void applyWritesReadsBackAndCopies();
+    void eepromBringsBackWhatWasCopied();
     void cloneIsToldAndMarked();
     void applyForEverySensor();
     void alarmSearchListsTheSensorsInAlarm();
@@ -147,6 +148,26 @@ void TestSensorSettingsView::applyWritesReadsBackAndCopies() {
              (std::array<quint8, 3>{quint8(-5), quint8(-30), 0x3F}));
 }
 
+void TestSensorSettingsView::eepromBringsBackWhatWasCopied() {
+    SettingsWindowBench bench;
+    QVERIFY(bench.valid());
+    QVERIFY(bench.openFor(2));
+    bench.typeLimits(QStringLiteral("40"), QStringLiteral("-20"));
+    bench.clickField("Command_UEBERNEHMEN");
+    // Written without a copy (the clone refuses 9 bits, so nothing is copied).
+    auto* resolution = bench.field<QComboBox>("Combo_AUFLOESUNG");
+    resolution->setCurrentIndex(resolution->findData(9));
+    bench.typeLimits(QStringLiteral("100"), QStringLiteral("90"));
+    bench.clickField("Command_UEBERNEHMEN");
+    QCOMPARE(bench.field<QLineEdit>("Text_TH")->text(), QStringLiteral("100"));
+
+    bench.clickField("Command_EEPROM_LADEN");
+    QCOMPARE(bench.field<QLineEdit>("Text_TH")->text(), QStringLiteral("40"));
+    QCOMPARE(bench.field<QLineEdit>("Text_TL")->text(), QStringLiteral("-20"));
+    QCOMPARE(resolution->currentData().toInt(), 12);
+    QVERIFY(bench.sim.device.frames().contains(sim::Frame{'W', 0xB8}));
+}
+
 void TestSensorSettingsView::cloneIsToldAndMarked() {
     SettingsWindowBench bench;
     QVERIFY(bench.valid());
@@ -208,6 +229,7 @@ void TestSensorSettingsView::withoutASelectionOnlyTheBusWideButtonsWork() {
     QCOMPARE(bench.field<QLabel>("Label_SENSOR")->text(),
              QStringLiteral("kein Temperatursensor ausgewählt"));
     QVERIFY(!bench.field<QPushButton>("Command_UEBERNEHMEN")->isEnabled());
+    QVERIFY(!bench.field<QPushButton>("Command_EEPROM_LADEN")->isEnabled());
     QVERIFY(bench.field<QPushButton>("Command_ALLE_UEBERNEHMEN")->isEnabled());
     QVERIFY(bench.field<QPushButton>("Command_ALARMSUCHE")->isEnabled());
     // Nothing was read for no sensor.
