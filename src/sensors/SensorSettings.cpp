@@ -5,7 +5,6 @@
 #include "registry/Station.h"
 #include "rom/OneWireCommands.h"
 #include "rom/RomCommands.h"
-#include "rom/RomIdText.h"
 #include "sensors/MeasuringLoops.h"
 #include "sensors/Scratchpad.h"
 #include "sensors/ScratchpadCheck.h"
