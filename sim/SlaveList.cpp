@@ -112,6 +112,20 @@ QString stickAtPowerOn(OneWireBus& bus, const QString& id) {
     return named.problem;
 }
 
+QString makeParasitePowered(OneWireBus& bus, const QString& id) {
+    const Named<TemperatureSensor> named = sensorNamed(bus, id);
+    if (named.slave)
+        named.slave->setParasitePower(true);
+    return named.problem;
+}
+
+QString makeResolutionClone(OneWireBus& bus, const QString& id) {
+    const Named<TemperatureSensor> named = sensorNamed(bus, id);
+    if (named.slave)
+        named.slave->setIgnoresResolution(true);
+    return named.problem;
+}
+
 QString addSlaves(OneWireBus& bus, const QString& list) {
     std::vector<SlaveItem> items;
     const QStringList texts = list.split(QLatin1Char(','));

@@ -26,6 +26,10 @@ QString damageRomCrc(OneWireBus& bus, const QString& id);
 QString damageScratchpadCrc(OneWireBus& bus, const QString& item);
 // The sensor stays at its power-on scratchpad (TemperatureSensor::setStuckAtPowerOn).
 QString stickAtPowerOn(OneWireBus& bus, const QString& id);
+// The sensor runs on parasite power: it answers 0 to READ POWER SUPPLY.
+QString makeParasitePowered(OneWireBus& bus, const QString& id);
+// A clone that ignores the resolution written (TemperatureSensor::setIgnoresResolution).
+QString makeResolutionClone(OneWireBus& bus, const QString& id);
 
 // The bus the simulator serves when no slaves are given.
 inline constexpr char kDemoSlaves[] = "28@21.5,28@-10.125,28@25.0625,10@25,22@0.5,01";

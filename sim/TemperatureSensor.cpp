@@ -60,6 +60,12 @@ void TemperatureSensor::loadPowerOnReading() {
     pad_[kTemperatureMsb] = static_cast<quint8>(value >> 8);
 }
 
+void TemperatureSensor::powerCycle() {
+    recallEeprom();
+    loadPowerOnReading();
+    alarm_ = false;
+}
+
 void TemperatureSensor::setStuckAtPowerOn(bool stuck) {
     stuckAtPowerOn_ = stuck;
     if (stuck)
@@ -216,7 +222,7 @@ void TemperatureSensor::writtenByte(quint8 byte) {
         return;
     case 2:
         // The DS18S20 takes TH and TL only.
-        if (family() != kFamilyDS18S20)
+        if (family() != kFamilyDS18S20 && !ignoresResolution_)
             pad_[kConfig] = static_cast<quint8>((byte & kResolutionBits) | kConfigFixedOnes);
         return;
     default:

@@ -46,6 +46,14 @@ public:
     // bytes go back to the power-on 85 degC and CONVERT T changes nothing, alarm flag included.
     void setStuckAtPowerOn(bool stuck);
 
+    // A clone that takes WRITE SCRATCHPAD's configuration byte without a word but keeps
+    // converting at 12 bits, and reads its configuration back as 12 bits.
+    void setIgnoresResolution(bool ignores) { ignoresResolution_ = ignores; }
+
+    // Power off and on: the scratchpad's TH, TL and config come back from the EEPROM and the
+    // temperature reads the power-on 85 degC until the next conversion.
+    void powerCycle();
+
     // TH, TL and (families 22h/28h) the config byte as stored by COPY SCRATCHPAD.
     std::array<quint8, 3> eeprom() const { return eeprom_; }
 
@@ -68,6 +76,7 @@ private:
 
     double celsius_;
     bool parasite_ = false;
+    bool ignoresResolution_ = false;
     bool holdRaw_ = false;
     bool stuckAtPowerOn_ = false;
     // READ SCRATCHPADs still to damage; nullopt for every one.

@@ -84,8 +84,20 @@ int main(int argc, char* argv[]) {
         QStringLiteral("This sensor never converts: its scratchpad stays at the power-on 85 "
                        "degC. Repeatable."),
         QStringLiteral("id"));
+    const QCommandLineOption parasite(
+        QStringLiteral("parasite"),
+        QStringLiteral("This sensor runs on parasite power: it answers 0 to READ POWER SUPPLY. "
+                       "Repeatable."),
+        QStringLiteral("id"));
+    const QCommandLineOption clone(
+        QStringLiteral("clone"),
+        QStringLiteral("This sensor is a clone that takes a written resolution without a word "
+                       "but keeps converting, and reading its configuration back, at 12 bits. "
+                       "Repeatable."),
+        QStringLiteral("id"));
     parser.addOptions({link, slaves, pace, silent, shorted, noPresence, late, extraByte, drift,
-                       vanishAfter, backAfter, damageRom, damageScratchpad, powerOn});
+                       vanishAfter, backAfter, damageRom, damageScratchpad, powerOn, parasite,
+                       clone});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -118,7 +130,9 @@ int main(int argc, char* argv[]) {
         QString (*apply)(OneWireBus&, const QString&);
     } slaveFaults[] = {{damageRom, damageRomCrc},
                        {damageScratchpad, damageScratchpadCrc},
-                       {powerOn, stickAtPowerOn}};
+                       {powerOn, stickAtPowerOn},
+                       {parasite, makeParasitePowered},
+                       {clone, makeResolutionClone}};
     for (const auto& [option, apply] : slaveFaults) {
         for (const QString& value : parser.values(option)) {
             if (const QString problem = apply(device.bus(), value); !problem.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "cli/CliOptions.h"
 
 #include "rom/RomIdText.h"
+#include "sensors/SensorSettings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -14,9 +15,14 @@ namespace quentaris::cli {
 namespace {
 
 const QHash<QString, Command> kCommands{
-    {QStringLiteral("ports"), Command::Ports},   {QStringLiteral("check"), Command::Check},
-    {QStringLiteral("search"), Command::Search}, {QStringLiteral("measure"), Command::Measure},
-    {QStringLiteral("watch"), Command::Watch},   {QStringLiteral("export"), Command::Export},
+    {QStringLiteral("ports"), Command::Ports},
+    {QStringLiteral("check"), Command::Check},
+    {QStringLiteral("search"), Command::Search},
+    {QStringLiteral("measure"), Command::Measure},
+    {QStringLiteral("watch"), Command::Watch},
+    {QStringLiteral("export"), Command::Export},
+    {QStringLiteral("configure"), Command::Configure},
+    {QStringLiteral("alarms"), Command::Alarms},
 };
 
 const QHash<QString, OutputFormat> kFormats{{QStringLiteral("text"), OutputFormat::Text},
@@ -34,12 +40,18 @@ Commands:
   watch --interval S    a measuring series logged to QUENTARIS.sqlite until SIGINT/SIGTERM,
                         slaves chosen as by measure; --mqtt URL publishes every cycle
   export                the log as CSV
+  configure ROMID... [--resolution 9..12] [--th C] [--tl C]
+                        writes the settings to each sensor, reads them back and copies them
+                        to its EEPROM; what is not given keeps the sensor's own value
+  alarms                converts, then lists the sensors in alarm (T >= TH or T <= TL)
 
 Exit codes:
   0 ok                  1 usage               2 port cannot be opened
   3 port in use         4 interface silent    5 line shorted
   6 no presence pulse   7 a reading failed its check, gave no answer or a power-on value
   8 log or file error   9 MQTT broker refused or MQTT settings unusable
+  10 a sensor did not take the settings (read back otherwise: a clone?) or could not be
+     read back
 
 The MQTT password comes from --mqtt-password-file or QUENTARIS_MQTT_PASSWORD, never from the
 command line.)";
@@ -48,7 +60,11 @@ command line.)";
 QHash<QString, QSet<Command>> optionCommands() {
     const QSet<Command> watch{Command::Watch};
     const QSet<Command> exportOnly{Command::Export};
+    const QSet<Command> configure{Command::Configure};
     return {
+        {QStringLiteral("resolution"), configure},
+        {QStringLiteral("th"), configure},
+        {QStringLiteral("tl"), configure},
         {QStringLiteral("save"), {Command::Search}},
         {QStringLiteral("interval"), watch},
         {QStringLiteral("mqtt"), watch},
@@ -60,9 +76,11 @@ QHash<QString, QSet<Command>> optionCommands() {
         {QStringLiteral("until"), exportOnly},
         {QStringLiteral("output"), exportOnly},
         {QStringLiteral("port"),
-         {Command::Ports, Command::Check, Command::Search, Command::Measure, Command::Watch}},
+         {Command::Ports, Command::Check, Command::Search, Command::Measure, Command::Watch,
+          Command::Configure, Command::Alarms}},
         {QStringLiteral("device"),
-         {Command::Check, Command::Search, Command::Measure, Command::Watch}},
+         {Command::Check, Command::Search, Command::Measure, Command::Watch, Command::Configure,
+          Command::Alarms}},
     };
 }
 
@@ -89,9 +107,11 @@ ParsedArguments parseArguments(const QStringList& arguments, const QString& defa
     parser.setApplicationDescription(QString::fromUtf8(kDescription));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("ports, check, search, measure, watch or export"));
-    parser.addPositionalArgument(QStringLiteral("ROMID"), QStringLiteral("measure, watch: ROM ids"),
+    parser.addPositionalArgument(
+        QStringLiteral("command"),
+        QStringLiteral("ports, check, search, measure, watch, export, configure or alarms"));
+    parser.addPositionalArgument(QStringLiteral("ROMID"),
+                                 QStringLiteral("measure, watch, configure: ROM ids"),
                                  QStringLiteral("[ROMID...]"));
     const QCommandLineOption folder(
         QStringLiteral("folder"),
@@ -138,8 +158,21 @@ ParsedArguments parseArguments(const QStringList& arguments, const QString& defa
     const QCommandLineOption output(QStringLiteral("output"),
                                     QStringLiteral("export: write to this file, not stdout."),
                                     QStringLiteral("file"));
+    const QCommandLineOption resolution(
+        QStringLiteral("resolution"),
+        QStringLiteral("configure: 9 to 12 bits (DS18B20, DS1822; a DS18S20 has a fixed one)."),
+        QStringLiteral("bits"));
+    const QCommandLineOption alarmHigh(QStringLiteral("th"),
+                                       QStringLiteral("configure: upper alarm limit, whole "
+                                                      "degrees Celsius -55 to 125."),
+                                       QStringLiteral("C"));
+    const QCommandLineOption alarmLow(QStringLiteral("tl"),
+                                      QStringLiteral("configure: lower alarm limit, whole degrees "
+                                                     "Celsius -55 to 125, not above TH."),
+                                      QStringLiteral("C"));
     parser.addOptions({folder, port, device, format, save, interval, mqtt, name, mqttUser,
-                       mqttPasswordFile, mqttCaFile, since, until, output});
+                       mqttPasswordFile, mqttCaFile, since, until, output, resolution, alarmHigh,
+                       alarmLow});
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -168,8 +201,10 @@ ParsedArguments parseArguments(const QStringList& arguments, const QString& defa
     }
 
     if (!positional.isEmpty() && options.command != Command::Measure &&
-        options.command != Command::Watch)
+        options.command != Command::Watch && options.command != Command::Configure)
         return usageError(QStringLiteral("%1 takes no arguments").arg(commandName));
+    if (positional.isEmpty() && options.command == Command::Configure)
+        return usageError(QStringLiteral("configure needs the ROM ids of the sensors"));
     for (const QString& romId : positional) {
         if (!romCodeOf(romId))
             return usageError(QStringLiteral("\"%1\" is no ROM id of 16 hex digits").arg(romId));
@@ -231,6 +266,30 @@ ParsedArguments parseArguments(const QStringList& arguments, const QString& defa
                                   .arg(option->names().constFirst()));
     }
     options.output = parser.value(output);
+
+    const struct {
+        const QCommandLineOption& option;
+        std::optional<int>& target;
+        int lowest;
+        int highest;
+    } settings[] = {{resolution, options.resolution, kLowestResolution, kHighestResolution},
+                    {alarmHigh, options.alarmHigh, kLowestAlarmLimit, kHighestAlarmLimit},
+                    {alarmLow, options.alarmLow, kLowestAlarmLimit, kHighestAlarmLimit}};
+    for (const auto& [option, target, lowest, highest] : settings) {
+        if (!parser.isSet(option))
+            continue;
+        bool ok = false;
+        const int value = parser.value(option).toInt(&ok);
+        if (!ok || value < lowest || value > highest)
+            return usageError(QStringLiteral("--%1 takes a whole number from %2 to %3")
+                                  .arg(option.names().constFirst())
+                                  .arg(lowest)
+                                  .arg(highest));
+        target = value;
+    }
+    if (options.command == Command::Configure && !options.resolution && !options.alarmHigh &&
+        !options.alarmLow)
+        return usageError(QStringLiteral("configure needs --resolution, --th or --tl"));
 
     return {ParsedArguments::Outcome::Run, options, {}};
 }

@@ -8,7 +8,7 @@
 
 namespace quentaris::cli {
 
-enum class Command { Ports, Check, Search, Measure, Watch, Export };
+enum class Command { Ports, Check, Search, Measure, Watch, Export, Configure, Alarms };
 
 // What the command line asks for, checked: every value is in range and every option belongs to
 // the command. No password: that is read from a file or the environment when needed.
@@ -20,7 +20,11 @@ struct CliOptions {
     OutputFormat format = OutputFormat::Text;
 
     bool save = false;  // search
-    QStringList romIds; // measure, watch; upper case
+    QStringList romIds; // measure, watch, configure; upper case
+
+    std::optional<int> resolution; // configure
+    std::optional<int> alarmHigh;
+    std::optional<int> alarmLow;
 
     int intervalSeconds = 0; // watch
     QString mqttUrl;

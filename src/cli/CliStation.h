@@ -30,6 +30,7 @@ public:
 
     QtSerialPort& port() { return port_; }
     Station& station() { return station_; }
+    const Station& station() const { return station_; }
 
 private:
     const CliOptions& options_;

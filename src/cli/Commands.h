@@ -11,5 +11,7 @@ int runSearch(const CliOptions& options);
 int runMeasure(const CliOptions& options);
 int runWatch(const CliOptions& options);
 int runExport(const CliOptions& options);
+int runConfigure(const CliOptions& options);
+int runAlarms(const CliOptions& options);
 
 } // namespace quentaris::cli

@@ -14,6 +14,7 @@ enum ExitCode : int {
     kReadingFailed = 7,   // measure: a reading failed its check, gave no answer or a power-on value
     kFileError = 8,       // the log, the CSV or the configuration could not be read or written
     kMqttRefused = 9,     // the broker refused us, or the MQTT settings cannot work
+    kSettingNotTaken = 10, // configure: a sensor read back otherwise, or could not be read back
 };
 
 } // namespace quentaris::cli

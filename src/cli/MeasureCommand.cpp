@@ -3,6 +3,7 @@
 #include "cli/ExitCode.h"
 #include "cli/QuietViews.h"
 #include "cli/ReadingPrinter.h"
+#include "cli/SensorDetails.h"
 #include "cli/SlaveSelection.h"
 #include "history/MeasuringCycle.h"
 
@@ -31,7 +32,9 @@ int runMeasure(const CliOptions& options) {
     // Nullopt only when the cycle was ended, which nothing in a single measurement asks for.
     if (!readings)
         return kInterfaceSilent;
-    ReadingPrinter(options.format, cli).print(*readings);
+    if (station.link.answering())
+        readSensorDetails(station, false);
+    ReadingPrinter(options.format, cli, ReadingPrinter::Details::Sensor).print(*readings);
     if (!station.link.answering())
         return kInterfaceSilent;
     return std::all_of(readings->cbegin(), readings->cend(), trustworthy) ? kOk : kReadingFailed;

@@ -1,6 +1,7 @@
 #include "cli/ReadingPrinter.h"
 
 #include "cli/CliStation.h"
+#include "cli/SensorDetails.h"
 
 #include <QDateTime>
 
@@ -16,18 +17,39 @@ QString localTime(qint64 timeMs) {
 
 } // namespace
 
-ReadingPrinter::ReadingPrinter(OutputFormat format, const CliStation& cli)
-    : out_(format, {QStringLiteral("time"), QStringLiteral("rom_id"), QStringLiteral("celsius"),
-                    QStringLiteral("verdict"), QStringLiteral("comment")}),
-      cli_(cli) {}
+QStringList fieldsOf(ReadingPrinter::Details details) {
+    QStringList fields{QStringLiteral("time"), QStringLiteral("rom_id"), QStringLiteral("celsius"),
+                       QStringLiteral("verdict"), QStringLiteral("comment")};
+    if (details == ReadingPrinter::Details::Sensor)
+        fields << QStringLiteral("resolution") << QStringLiteral("power");
+    return fields;
+}
+
+std::optional<int> rowOf(const SlaveTable& table, const QString& romId) {
+    for (int row = 0; row < SlaveTable::kRowCount && table.inUse(row); ++row) {
+        if (table.SLAVE_ROM[row] == romId)
+            return row;
+    }
+    return std::nullopt;
+}
+
+ReadingPrinter::ReadingPrinter(OutputFormat format, const CliStation& cli, Details details)
+    : out_(format, fieldsOf(details)), cli_(cli), details_(details) {}
 
 void ReadingPrinter::print(const QList<Reading>& readings) {
-    static const QStringList kUnits{{}, {}, QString::fromUtf8("\u00B0C")};
+    static const QStringList kUnits{
+        {}, {}, QString::fromUtf8("\u00B0C"), {}, {}, QStringLiteral("bit"), {}};
+    const SlaveTable& table = cli_.station().table;
     for (const Reading& reading : readings) {
-        out_.write({localTime(reading.timeMs), reading.romId,
-                    reading.celsius ? QVariant(*reading.celsius) : QVariant(),
-                    verdictWord(reading.verdict), cli_.commentOf(reading.romId)},
-                   kUnits);
+        QVariantList values{localTime(reading.timeMs), reading.romId,
+                            reading.celsius ? QVariant(*reading.celsius) : QVariant(),
+                            verdictWord(reading.verdict), cli_.commentOf(reading.romId)};
+        if (details_ == Details::Sensor) {
+            const std::optional<int> row = rowOf(table, reading.romId);
+            values << (row ? resolutionField(table, *row) : QVariant())
+                   << (row ? powerField(table, *row) : QVariant());
+        }
+        out_.write(values, kUnits);
     }
     out_.flush();
 }

@@ -10,16 +10,19 @@ namespace quentaris::cli {
 class CliStation;
 
 // Prints readings as records: time (ISO 8601 with the local offset), ROM id, degrees Celsius
-// (empty or null when none), verdict word and the slave's comment.
+// (empty or null when none), verdict word and the slave's comment; with Details::Sensor also the
+// sensor's resolution and power mode as the station's table knows them.
 class ReadingPrinter {
 public:
-    ReadingPrinter(OutputFormat format, const CliStation& cli);
+    enum class Details { None, Sensor };
+    ReadingPrinter(OutputFormat format, const CliStation& cli, Details details = Details::None);
 
     void print(const QList<Reading>& readings);
 
 private:
     RecordWriter out_;
     const CliStation& cli_;
+    Details details_;
 };
 
 // Whether a reading can be trusted: its scratchpad passed its check and was converted.

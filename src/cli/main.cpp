@@ -44,6 +44,10 @@ int main(int argc, char* argv[]) {
         return runWatch(options);
     case Command::Export:
         return runExport(options);
+    case Command::Configure:
+        return runConfigure(options);
+    case Command::Alarms:
+        return runAlarms(options);
     }
     Q_UNREACHABLE();
 }

@@ -12,6 +12,7 @@
 #include "sensors/ScratchpadCheck.h"
 #include "sensors/ScratchpadText.h"
 #include "sensors/SensorFamily.h"
+#include "sensors/SensorSettings.h"
 #include "sensors/TemperatureText.h"
 
 #include <algorithm>
@@ -19,12 +20,6 @@
 namespace quentaris {
 
 namespace {
-
-// The wait for the conversions and the time it takes: the longest conversion, at 12 bits.
-constexpr std::chrono::seconds kConversionWait{1};
-void waitForConversion(CommandLink& link) {
-    link.WAIT_ONE_SECOND();
-}
 
 // Bus check; SKIP ROM and CONVERT T; per sensor: reset, MATCH ROM and its eight code bytes, READ
 // SCRATCHPAD and nine bytes.
@@ -36,6 +31,23 @@ bool isSensorRow(const SlaveTable& table, int row) {
     return table.inUse(row) && sensorRegisterUnit(table.SLAVE_ROM[row]).has_value();
 }
 
+// The wait for the conversions: as long as the slowest sensor's resolution needs when every
+// sensor's is known from its last scratchpad, else one second, more than the longest needs.
+constexpr std::chrono::seconds kUnknownConversionWait{1};
+Clock::Duration conversionWait(const SlaveTable& table) {
+    std::chrono::microseconds slowest{0};
+    for (int row = 0; row < SlaveTable::kRowCount; ++row) {
+        if (!isSensorRow(table, row))
+            continue;
+        const std::optional<std::chrono::microseconds> time =
+            sensorConversionTime(table.SLAVE_ROM[row], table.SLAVE_SCRATCHPAD[row]);
+        if (!time)
+            return kUnknownConversionWait;
+        slowest = std::max(slowest, *time);
+    }
+    return slowest;
+}
+
 int sensorRowCount(const SlaveTable& table) {
     int count = 0;
     for (int row = 0; row < SlaveTable::kRowCount; ++row)
@@ -43,7 +55,7 @@ int sensorRowCount(const SlaveTable& table) {
     return count;
 }
 
-// Every sensor at once: one conversion second for the whole bus instead of one per row.
+// Every sensor at once: one conversion wait for the whole bus instead of one per row.
 bool startConversions(CommandLink& link, MessageSink& messages) {
     return sendOrTell(link, messages, bus::kWriteByte, onewire::kSkipRom) &&
            sendOrTell(link, messages, bus::kWriteByte, onewire::kConvertT);
@@ -84,9 +96,11 @@ std::optional<QList<Reading>> runMeasuringCycle(Station& station, SlaveListRende
     if (sensorRowCount(table) == 0)
         return QList<Reading>();
 
+    // Taken before the reads below store new scratchpads.
+    const Clock::Duration wait = conversionWait(table);
     const bool converting = BUS_CHECK(link, messages) == 1 && startConversions(link, messages);
     if (converting)
-        waitForConversion(link);
+        link.wait(wait);
 
     QList<Reading> readings;
     for (int row = 0; row < SlaveTable::kRowCount; ++row) {
@@ -122,7 +136,7 @@ std::chrono::milliseconds cycleWireTime(const SlaveTable& table) {
     const int transactions = cycleTransactions(table);
     if (transactions == 0)
         return std::chrono::milliseconds(0);
-    return std::chrono::ceil<std::chrono::milliseconds>(kConversionWait +
+    return std::chrono::ceil<std::chrono::milliseconds>(conversionWait(table) +
                                                         transactions * CommandLink::kWireTime);
 }
 

@@ -29,6 +29,9 @@ std::optional<QList<Reading>> runMeasuringCycle(Station& station, SlaveListRende
 
 // The bus transactions of one cycle on a healthy bus over the table's sensor rows.
 int cycleTransactions(const SlaveTable& table);
+// The conversion wait of a cycle is what the slowest sensor's resolution needs (93.75 ms at 9
+// bits to 750 ms at 12, a DS18S20 750 ms) when every sensor row's last scratchpad shows it,
+// else one second.
 // The wire time of one such cycle: the conversion wait plus its transactions at 8.33 ms each.
 std::chrono::milliseconds cycleWireTime(const SlaveTable& table);
 // The shortest interval of a series over the table's sensor rows: the wire time of one cycle,

@@ -75,7 +75,11 @@ LinkAnswer CommandLink::transact(quint8 command, quint8 parameter) {
 }
 
 void CommandLink::WAIT_ONE_SECOND() {
-    const Clock::Duration deadline = clock_.now() + kTimeout;
+    wait(kTimeout);
+}
+
+void CommandLink::wait(Clock::Duration duration) {
+    const Clock::Duration deadline = clock_.now() + duration;
     // Events run at least once; a program that is ending waits no further.
     do {
         clock_.waitUntil(ending_ ? clock_.now() : deadline);

@@ -30,6 +30,8 @@ public:
     LinkAnswer SEND_COMMAND(quint8 command, quint8 parameter);
     // One second during which pending events keep running; cut short when the program ends.
     void WAIT_ONE_SECOND();
+    // The same for any duration on the link's clock: a conversion, an EEPROM write.
+    void wait(Clock::Duration duration);
 
     // From now on every transaction fails with LinkError::Ending, also the one waiting now, so
     // that long operations stop promptly when the program is asked to end.

@@ -14,7 +14,12 @@ void SlaveHealth::record(ReadingOutcome outcome) {
 SlaveMark slaveMark(const QString& romId, const SlaveHealth& health) {
     if (!romIdPassesCheck(romId))
         return SlaveMark::IdDamaged;
-    switch (health.lastReading.value_or(ReadingOutcome::Checked)) {
+    const ReadingOutcome reading = health.lastReading.value_or(ReadingOutcome::Checked);
+    // A refused setting outlasts readings that pass; a failing reading is more urgent.
+    if (health.settingNotTaken &&
+        (reading == ReadingOutcome::Checked || reading == ReadingOutcome::PowerOn))
+        return SlaveMark::SettingNotTaken;
+    switch (reading) {
     case ReadingOutcome::Checked:
         return SlaveMark::Checked;
     case ReadingOutcome::Damaged:
@@ -39,13 +44,19 @@ QString slaveMarkText(SlaveMark mark) {
         return QStringLiteral("Einschaltwert: seit dem Einschalten nicht gemessen");
     case SlaveMark::NoAnswer:
         return QStringLiteral("keine Antwort bei der letzten Messung");
+    case SlaveMark::SettingNotTaken:
+        return QStringLiteral("Einstellung nicht übernommen: Zurückgelesenes weicht ab (Nachbau?)");
     }
     Q_UNREACHABLE();
 }
 
 QString slaveHealthDescription(SlaveMark mark, const SlaveHealth& health) {
-    return slaveMarkText(mark) + QStringLiteral("\nFehlgeschlagene Messungen seit dem Start: %1")
-                                     .arg(health.failedReadings);
+    QString description =
+        slaveMarkText(mark) +
+        QStringLiteral("\nFehlgeschlagene Messungen seit dem Start: %1").arg(health.failedReadings);
+    if (health.parasitePower.value_or(false))
+        description += QStringLiteral("\nVersorgung: parasitär (über die Datenleitung)");
+    return description;
 }
 
 } // namespace quentaris

@@ -18,17 +18,29 @@ enum class ReadingOutcome {
 struct SlaveHealth {
     std::optional<ReadingOutcome> lastReading;
     int failedReadings = 0;
+    // The last settings written read back otherwise: a clone, or a sensor that is failing.
+    bool settingNotTaken = false;
+    // From READ POWER SUPPLY; nullopt until asked.
+    std::optional<bool> parasitePower;
 
     void record(ReadingOutcome outcome);
 };
 
 // The mark a list line of a slave carries: its ROM id's check first, then its last reading.
-enum class SlaveMark { Checked, IdDamaged, ScratchpadDamaged, PowerOnValue, NoAnswer };
+enum class SlaveMark {
+    Checked,
+    IdDamaged,
+    ScratchpadDamaged,
+    PowerOnValue,
+    NoAnswer,
+    SettingNotTaken,
+};
 
 SlaveMark slaveMark(const QString& romId, const SlaveHealth& health);
 
 // The words of a mark, and the description a line shows as its tooltip and to assistive tools:
-// the words of its mark and the slave's failed readings since start-up.
+// the words of its mark, the slave's failed readings since start-up and, for a sensor known to
+// run on parasite power, that it does.
 QString slaveMarkText(SlaveMark mark);
 QString slaveHealthDescription(SlaveMark mark, const SlaveHealth& health);
 

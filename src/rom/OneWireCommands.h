@@ -15,6 +15,9 @@ inline constexpr quint8 kAlarmSearch = 0xEC;
 inline constexpr quint8 kConvertT = 0x44;
 inline constexpr quint8 kReadScratchpad = 0xBE;
 inline constexpr quint8 kWriteScratchpad = 0x4E;
+inline constexpr quint8 kCopyScratchpad = 0x48;
+inline constexpr quint8 kRecallEeprom = 0xB8;
+inline constexpr quint8 kReadPowerSupply = 0xB4;
 inline constexpr quint8 kWritePrivateData = 0xF6;
 
 } // namespace quentaris::onewire

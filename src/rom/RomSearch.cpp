@@ -103,17 +103,17 @@ void putCodeBit(RomBytes& code, int bit, quint8 direction) {
 
 // --- The walk.
 
-enum class PassEnd { Found, Aborted };
+enum class PassEnd { Found, NobodyInAlarm, Aborted };
 
 // One reset-to-bit-63 pass: isolates the slave the branch table leads to.
-PassEnd runPass(Station& station, SearchDisplay& display, Walk& walk) {
+PassEnd runPass(Station& station, SearchDisplay& display, Walk& walk, quint8 command) {
     CommandLink& link = station.link;
     display.setLogText(QString());
     walk.code.fill(0);
     // The bus check has told the user what is wrong, unless the program is ending.
     if (BUS_CHECK(link, station.messages) != 1)
         return PassEnd::Aborted;
-    if (!transact(station, bus::kWriteByte, onewire::kSearchRom))
+    if (!transact(station, bus::kWriteByte, command))
         return PassEnd::Aborted;
 
     for (int bit = 0; bit < kRomBits; ++bit) {
@@ -122,7 +122,10 @@ PassEnd runPass(Station& station, SearchDisplay& display, Walk& walk) {
             return PassEnd::Aborted;
         takeSlots(walk, *slots);
         if (walk.a && walk.b) {
-            // Nobody drove either slot: no slave takes part any more.
+            // Under ALARM SEARCH nobody at the first bit of the first pass is an answer: no
+            // sensor is in alarm. Anywhere else no slave takes part any more.
+            if (command == onewire::kAlarmSearch && bit == 0 && walk.romId.isEmpty())
+                return PassEnd::NobodyInAlarm;
             reportNoSlave(station, bit, walk.romId);
             return PassEnd::Aborted;
         }
@@ -168,16 +171,30 @@ bool turnDeepestOpenBranch(BranchTable& cells) {
 
 } // namespace
 
-void SEARCH_ROM(Station& station, SearchDisplay& display, SlaveListRenderer& renderer, bool show) {
-    startRun(station, display, show);
+SearchWalkEnd walkSearch(Station& station, SearchDisplay& display, quint8 command,
+                         const std::function<void(const QString&)>& found) {
     Walk walk;
     do {
-        // An aborted run keeps what it found, and the display stays loaded.
-        if (runPass(station, display, walk) == PassEnd::Aborted)
-            return;
-        recordSlave(station, display, renderer, walk.romId);
+        switch (runPass(station, display, walk, command)) {
+        case PassEnd::Found:
+            found(walk.romId);
+            break;
+        case PassEnd::NobodyInAlarm:
+            return SearchWalkEnd::Complete;
+        case PassEnd::Aborted:
+            return SearchWalkEnd::Aborted;
+        }
     } while (turnDeepestOpenBranch(walk.cells));
-    if (display.closeWhenDone())
+    return SearchWalkEnd::Complete;
+}
+
+void SEARCH_ROM(Station& station, SearchDisplay& display, SlaveListRenderer& renderer, bool show) {
+    startRun(station, display, show);
+    // An aborted run keeps what it found, and the display stays loaded.
+    const SearchWalkEnd end =
+        walkSearch(station, display, onewire::kSearchRom,
+                   [&](const QString& romId) { recordSlave(station, display, renderer, romId); });
+    if (end == SearchWalkEnd::Complete && display.closeWhenDone())
         display.unload();
 }
 

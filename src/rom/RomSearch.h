@@ -1,10 +1,23 @@
 #pragma once
 
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+
 namespace quentaris {
 
 struct Station;
 class SearchDisplay;
 class SlaveListRenderer;
+
+enum class SearchWalkEnd { Complete, Aborted };
+
+// The search walk both SEARCH ROM and ALARM SEARCH take, with `command` (F0h or ECh) sent after
+// each pass's bus check: pass after pass, lowest code first, logging each bit in the display and
+// giving each code isolated to `found`. Aborted as SEARCH_ROM below; under ALARM SEARCH a bus
+// where nobody answers the first bit is complete with nothing found (no sensor in alarm).
+SearchWalkEnd walkSearch(Station& station, SearchDisplay& display, quint8 command,
+                         const std::function<void(const QString&)>& found);
 
 // Finds every slave on the bus with SEARCH ROM, pass after pass, lowest code first (codes read
 // with bit position 0 as the most significant bit). Starts the slave table afresh, counts the

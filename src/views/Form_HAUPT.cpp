@@ -17,6 +17,7 @@
 #include "views/Form_HAND.h"
 #include "views/Form_MESSREIHE.h"
 #include "views/Form_SEARCH.h"
+#include "views/Form_SENSOREN.h"
 #include "views/Form_VERLAUF.h"
 #include "views/PortMenuBinding.h"
 #include "views/SlaveMarkLook.h"
@@ -91,6 +92,8 @@ void Form_HAUPT::connectControls() {
     connect(ui_->List1, &QListWidget::itemSelectionChanged, this, &Form_HAUPT::List1_Click);
     connect(ui_->MENUE_SEARCH, &QAction::triggered, this, &Form_HAUPT::MENUE_SEARCH_Click);
     connect(ui_->MENUE_HAND, &QAction::triggered, this, &Form_HAUPT::MENUE_HAND_Click);
+    connect(ui_->MENUE_TEMPERATURSENSOREN, &QAction::triggered, this,
+            &Form_HAUPT::MENUE_TEMPERATURSENSOREN_Click);
     connect(ui_->MENUE_KONFIG_SPEICHERN, &QAction::triggered, this,
             &Form_HAUPT::MENUE_KONFIG_SPEICHERN_Click);
     connect(ui_->MENUE_BEENDEN, &QAction::triggered, this, &Form_HAUPT::MENUE_BEENDEN_Click);
@@ -238,6 +241,19 @@ void Form_HAUPT::MENUE_SEARCH_Click() {
 
 void Form_HAUPT::MENUE_HAND_Click() {
     showManualConsole(hand_, station_);
+}
+
+void Form_HAUPT::MENUE_TEMPERATURSENSOREN_Click() {
+    // One dialog at a time, always for the line selected now.
+    delete sensors_;
+    sensors_ = new Form_SENSOREN(station_, *this, selectedRow(), this);
+    sensors_->setAttribute(Qt::WA_DeleteOnClose);
+    sensors_->show();
+    sensors_->readSensor();
+}
+
+Form_SENSOREN* Form_HAUPT::sensorSettings() const {
+    return sensors_;
 }
 
 void Form_HAUPT::Timer_ANZEIGE_Timer() {

@@ -21,6 +21,7 @@ class Form_HAND;
 class Form_SEARCH;
 class Form_VERLAUF;
 class MeasuringSeries;
+class Form_SENSOREN;
 class PortMenu;
 
 // The main window: the slave list with its comment editor, the buttons that search, measure and
@@ -56,6 +57,9 @@ public:
     void Command_SAVE_Click();
     void MENUE_SEARCH_Click();
     void MENUE_HAND_Click();
+    void MENUE_TEMPERATURSENSOREN_Click();
+    // The sensor settings dialog open now, or null.
+    Form_SENSOREN* sensorSettings() const;
     void Timer_ANZEIGE_Timer();
     void MENUE_KONFIG_SPEICHERN_Click();
     void MENUE_BEENDEN_Click();
@@ -86,6 +90,7 @@ private:
     std::unique_ptr<MeasuringSeries> series_;
     int intervalSeconds_;
     QPointer<Form_VERLAUF> history_;
+    QPointer<Form_SENSOREN> sensors_;
     QTimer Timer_ANZEIGE;
     // The design's client area, list and row below the list: the list grows with the window.
     QSize designClient_;

@@ -19,6 +19,8 @@ QVariant backgroundOf(SlaveMark mark) {
         return QColor(255, 220, 150);
     case SlaveMark::NoAnswer:
         return QColor(210, 210, 210);
+    case SlaveMark::SettingNotTaken:
+        return QColor(200, 220, 255);
     }
     Q_UNREACHABLE();
 }

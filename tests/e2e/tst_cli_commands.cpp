@@ -215,13 +215,18 @@ void TestCliCommands::measureInEachFormat() {
             celsius.insert(romId, object.value(QStringLiteral("celsius")).toDouble());
             comments.insert(romId, object.value(QStringLiteral("comment")).toString());
             verdicts << object.value(QStringLiteral("verdict")).toString();
+            // The demo's DS18B20s and DS1822 run at the factory's 12 bits; a DS18S20 has none.
+            QCOMPARE(object.value(QStringLiteral("resolution")).toInt(),
+                     romId.endsWith(QLatin1String("10")) ? 0 : 12);
+            QCOMPARE(object.value(QStringLiteral("power")).toString(), QStringLiteral("external"));
             QVERIFY(QDateTime::fromString(object.value(QStringLiteral("time")).toString(),
                                           Qt::ISODateWithMs)
                         .isValid());
         }
     } else if (format == QLatin1String("csv")) {
         QStringList rows = lines(result.out);
-        QCOMPARE(rows.takeFirst(), QStringLiteral("time,rom_id,celsius,verdict,comment"));
+        QCOMPARE(rows.takeFirst(),
+                 QStringLiteral("time,rom_id,celsius,verdict,comment,resolution,power"));
         QCOMPARE(rows.size(), 5);
         for (const QString& row : rows) {
             // The comment holds the only comma inside quotes.

@@ -4,9 +4,13 @@
 #include "history/MeasuringCycle.h"
 #include "rom/OneWireCommands.h"
 #include "sensors/ScratchpadText.h"
+#include "sensors/SensorSettings.h"
+#include "sim/Crc8.h"
 #include "sim/RomCode.h"
 
 #include <QTest>
+#include <array>
+#include <span>
 
 using namespace quentaris;
 using namespace quentaris::testing;
@@ -102,8 +106,12 @@ private Q_SLOTS:
     void aResetWithoutPresenceAddressesNobody();
     void programEndingGivesNothing_data();
     void programEndingGivesNothing();
+    void conversionWaitFollowsTheSlowestResolution_data();
+    void conversionWaitFollowsTheSlowestResolution();
     void wireTimeAndShortestInterval_data();
     void wireTimeAndShortestInterval();
+    void knownResolutionsShortenTheInterval_data();
+    void knownResolutionsShortenTheInterval();
 };
 
 void TestMeasuringCycle::healthyBusConvertsOnceAndReadsEachSensorOnce() {
@@ -342,6 +350,46 @@ void TestMeasuringCycle::programEndingGivesNothing() {
     }
 }
 
+void TestMeasuringCycle::conversionWaitFollowsTheSlowestResolution_data() {
+    QTest::addColumn<int>("ds18b20Bits"); // 0: its resolution is not known
+    QTest::addColumn<int>("ds1822Bits");
+    QTest::addColumn<bool>("withDs18s20");
+    QTest::addColumn<int>("waitUs");
+    QTest::newRow("nothing known: a second") << 0 << 0 << true << 1'000'000;
+    QTest::newRow("one not known: a second") << 9 << 0 << false << 1'000'000;
+    QTest::newRow("all 12 bits") << 12 << 12 << false << 750'000;
+    QTest::newRow("9 bits, a DS18S20 counts as 750 ms") << 9 << 9 << true << 750'000;
+    QTest::newRow("9 bits") << 9 << 9 << false << 93'750;
+    QTest::newRow("10 bits") << 10 << 10 << false << 187'500;
+    QTest::newRow("9 and 11 bits: the slower") << 9 << 11 << false << 375'000;
+}
+
+void TestMeasuringCycle::conversionWaitFollowsTheSlowestResolution() {
+    QFETCH(int, ds18b20Bits);
+    QFETCH(int, ds1822Bits);
+    QFETCH(bool, withDs18s20);
+    QFETCH(int, waitUs);
+    CycleBench bench;
+    if (!withDs18s20)
+        bench.table().SLAVE_ROM[2] = sim::romIdText(sim::romCode(0x01, 9));
+    for (const auto& [row, bits] : {std::pair{0, ds18b20Bits}, std::pair{3, ds1822Bits}}) {
+        if (bits != 0)
+            QCOMPARE(applySensorSettings(bench.station, row, {75, 70, bits}).result,
+                     SettingResult::Done);
+    }
+    const int transactions = cycleTransactions(bench.table());
+    QCOMPARE(cycleWireTime(bench.table()),
+             std::chrono::ceil<std::chrono::milliseconds>(std::chrono::microseconds(waitUs) +
+                                                          transactions * CommandLink::kWireTime));
+
+    // The wait is the only virtual time a cycle takes.
+    const auto start = bench.clock.now();
+    QVERIFY(bench.cycle());
+    QCOMPARE(bench.clock.now() - start,
+             std::chrono::nanoseconds(std::chrono::microseconds(waitUs)));
+    QVERIFY(bench.messages.texts.isEmpty());
+}
+
 void TestMeasuringCycle::wireTimeAndShortestInterval_data() {
     QTest::addColumn<int>("sensors");
     QTest::addColumn<int>("transactions");
@@ -354,6 +402,36 @@ void TestMeasuringCycle::wireTimeAndShortestInterval_data() {
     QTest::newRow("three sensors") << 3 << 65 << 1542 << 2;
     QTest::newRow("twenty sensors") << 20 << 405 << 4375 << 5;
     QTest::newRow("every row a sensor") << SlaveTable::kRowCount << 20025 << 167875 << 168;
+}
+
+void TestMeasuringCycle::knownResolutionsShortenTheInterval_data() {
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<int>("wireMs");
+    QTest::addColumn<int>("shortestSeconds");
+    // Twenty DS18B20s: 405 transactions, 3375 ms on the wire, and the conversion.
+    QTest::newRow("9 bits") << 9 << 3469 << 4;
+    QTest::newRow("10 bits") << 10 << 3563 << 4;
+    QTest::newRow("11 bits") << 11 << 3750 << 4;
+    QTest::newRow("12 bits") << 12 << 4125 << 5;
+}
+
+void TestMeasuringCycle::knownResolutionsShortenTheInterval() {
+    QFETCH(int, bits);
+    QFETCH(int, wireMs);
+    QFETCH(int, shortestSeconds);
+    SlaveTable table;
+    // 50 05 4B 46 cfg FF 0C 10 and the check byte, as a DS18B20 at that resolution reads.
+    std::array<quint8, 9> bytes{0x50, 0x05, 0x4B, 0x46, configRegister(bits), 0xFF, 0x0C, 0x10, 0};
+    bytes[8] = sim::crc8(std::span(bytes).first<8>());
+    QString scratchpad;
+    for (const quint8 byte : bytes)
+        scratchpad.prepend(QString::asprintf("%02X", byte));
+    for (int row = 0; row < 20; ++row) {
+        table.SLAVE_ROM[row] = sim::romIdText(sim::romCode(0x28, row + 1));
+        table.SLAVE_SCRATCHPAD[row] = scratchpad;
+    }
+    QCOMPARE(cycleWireTime(table), std::chrono::milliseconds(wireMs));
+    QCOMPARE(shortestIntervalSeconds(table), shortestSeconds);
 }
 
 void TestMeasuringCycle::wireTimeAndShortestInterval() {

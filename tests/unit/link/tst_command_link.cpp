@@ -44,6 +44,9 @@ private Q_SLOTS:
     void answeringFollowsTheLastTransaction();
     void endingCutsTheWaitShortAndRefusesMore();
     void waitOneSecondKeepsEventsRunning();
+    void waitLastsItsDurationWithEventsRunning_data();
+    void waitLastsItsDurationWithEventsRunning();
+    void endingCutsAnyWaitShort();
 };
 
 void TestCommandLink::silentInterfaceTimesOutAfterOneSecond() {
@@ -241,6 +244,32 @@ void TestCommandLink::waitOneSecondKeepsEventsRunning() {
     QVERIFY(timerRan);
     QCOMPARE(bench.elapsedMs(), 1000);
     QVERIFY(bench.device.frames().isEmpty());
+}
+
+void TestCommandLink::waitLastsItsDurationWithEventsRunning_data() {
+    QTest::addColumn<std::chrono::milliseconds>("duration");
+    QTest::newRow("EEPROM write") << 10ms;
+    QTest::newRow("9-bit conversion") << 94ms;
+    QTest::newRow("12-bit conversion") << 750ms;
+    QTest::newRow("nothing: events still run") << 0ms;
+}
+
+void TestCommandLink::waitLastsItsDurationWithEventsRunning() {
+    QFETCH(std::chrono::milliseconds, duration);
+    SimStation bench;
+    bool timerRan = false;
+    QTimer::singleShot(0, [&] { timerRan = true; });
+    bench.link().wait(duration);
+    QVERIFY(timerRan);
+    QCOMPARE(bench.elapsedMs(), duration.count());
+    QVERIFY(bench.device.frames().isEmpty());
+}
+
+void TestCommandLink::endingCutsAnyWaitShort() {
+    SimStation bench;
+    bench.clock.schedule(40ms, [&] { bench.link().requestEnd(); });
+    bench.link().wait(750ms);
+    QCOMPARE(bench.elapsedMs(), 40);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLink)

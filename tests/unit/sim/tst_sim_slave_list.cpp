@@ -19,6 +19,8 @@ SlaveFault faultOf(const QString& option) {
         {QStringLiteral("damage-rom"), damageRomCrc},
         {QStringLiteral("damage-scratchpad"), damageScratchpadCrc},
         {QStringLiteral("power-on"), stickAtPowerOn},
+        {QStringLiteral("parasite"), makeParasitePowered},
+        {QStringLiteral("clone"), makeResolutionClone},
     };
     return kFaults.value(option);
 }
@@ -39,7 +41,8 @@ QByteArray readScratchpad(SimulatedBench& bench, const RomCode& code) {
 }
 
 // What each slave shows a master after one conversion of all: "ROM" for a code that fails its
-// check, "pad" for a scratchpad that fails its check, "power-on" for the power-on reading.
+// check, "pad" for a scratchpad that fails its check, "power-on" for the power-on reading,
+// "parasite" for a sensor on parasite power, "clone" for one that keeps 12 bits when 9 are written.
 QStringList faultsSeen(SimulatedBench& bench) {
     OneWireBus& bus = bench.device.bus();
     bench.reset();
@@ -58,6 +61,19 @@ QStringList faultsSeen(SimulatedBench& bench) {
                 faults.append(QStringLiteral("pad"));
             if (pad.left(2) == bytesOf({0x50, 0x05}) || pad.left(2) == bytesOf({0xAA, 0x00}))
                 faults.append(QStringLiteral("power-on"));
+            bench.reset();
+            bench.matchRom(slave.busRom());
+            bench.writeByte(0xB4);
+            if (bench.answer('D') == 0)
+                faults.append(QStringLiteral("parasite"));
+            if (slave.rom()[0] != 0x10) {
+                bench.reset();
+                bench.matchRom(slave.busRom());
+                for (const quint8 byte : {0x4E, 0x4B, 0x46, 0x1F})
+                    bench.writeByte(byte);
+                if (static_cast<quint8>(readScratchpad(bench, slave.busRom())[4]) != 0x1F)
+                    faults.append(QStringLiteral("clone"));
+            }
         }
         seen.append(faults.join(QLatin1Char('+')));
     }
@@ -156,6 +172,14 @@ void SimSlaveListTest::slaveFaultReachesTheNamedSlaveOnly_data() {
         << QStringLiteral("power-on") << demoId(1) << 1 << QStringLiteral("power-on");
     QTest::newRow("power-on DS18S20")
         << QStringLiteral("power-on") << demoId(3) << 3 << QStringLiteral("power-on");
+    QTest::newRow("parasite DS18S20")
+        << QStringLiteral("parasite") << demoId(3) << 3 << QStringLiteral("parasite");
+    QTest::newRow("parasite DS18B20")
+        << QStringLiteral("parasite") << demoId(0) << 0 << QStringLiteral("parasite");
+    QTest::newRow("clone DS18B20")
+        << QStringLiteral("clone") << demoId(2) << 2 << QStringLiteral("clone");
+    QTest::newRow("clone DS1822") << QStringLiteral("clone") << demoId(4) << 4
+                                  << QStringLiteral("clone");
 }
 
 void SimSlaveListTest::slaveFaultReachesTheNamedSlaveOnly() {
@@ -219,6 +243,8 @@ void SimSlaveListTest::slaveFaultMistakesAreRefusedAndChangeNothing_data() {
         << QStringLiteral("damage-scratchpad") << demoId(0) + QStringLiteral(":1:2");
     QTest::newRow("power-on: a ROM-only slave") << QStringLiteral("power-on") << demoId(5);
     QTest::newRow("power-on: no slave has the id") << QStringLiteral("power-on") << absent;
+    QTest::newRow("parasite: a ROM-only slave") << QStringLiteral("parasite") << demoId(5);
+    QTest::newRow("clone: no slave has the id") << QStringLiteral("clone") << absent;
 }
 
 void SimSlaveListTest::slaveFaultMistakesAreRefusedAndChangeNothing() {

@@ -51,6 +51,12 @@ private Q_SLOTS:
     void conversionReachesTheScratchpad_data();
     void conversionReachesTheScratchpad();
     void configByteSetsTheResolution();
+    void resolutionZeroesTheUndefinedBits_data();
+    void resolutionZeroesTheUndefinedBits();
+    void powerCycleRecallsTheEeprom();
+    void cloneKeepsTwelveBits();
+    void alarmFollowsWholeDegrees_data();
+    void alarmFollowsWholeDegrees();
     void ds18s20TakesOnlyThAndTl();
     void copyAndRecallKeepThresholdsInEeprom();
     void readPowerSupplyTellsParasitePower();
@@ -174,6 +180,86 @@ void SimTemperatureTest::configByteSetsTheResolution() {
     writeScratchpad(bench, {0x55, 0x00, 0x00});
     const QByteArray pad = convertAndRead(bench);
     QCOMPARE(pad.left(5), bytesOf({0x58, 0xFF, 0x55, 0x00, 0x1F}));
+}
+
+void SimTemperatureTest::resolutionZeroesTheUndefinedBits_data() {
+    QTest::addColumn<int>("config");
+    QTest::addColumn<int>("lsb");
+    // 25.9375 degC is 019Fh in sixteenths: 9 bits clear bits 2..0, 10 bits 1..0, 11 bits 0.
+    QTest::newRow("9 bits") << 0x1F << 0x98;
+    QTest::newRow("10 bits") << 0x3F << 0x9C;
+    QTest::newRow("11 bits") << 0x5F << 0x9E;
+    QTest::newRow("12 bits") << 0x7F << 0x9F;
+}
+
+void SimTemperatureTest::resolutionZeroesTheUndefinedBits() {
+    QFETCH(int, config);
+    QFETCH(int, lsb);
+    SimulatedBench bench;
+    bench.device.bus().addSensor(romCode(0x28, 1), 25.9375);
+    writeScratchpad(bench, {0x4B, 0x46, static_cast<quint8>(config)});
+    const QByteArray pad = convertAndRead(bench);
+    QCOMPARE(pad.left(2), bytesOf({static_cast<quint8>(lsb), 0x01}));
+    QCOMPARE(static_cast<quint8>(pad[4]), static_cast<quint8>(config));
+}
+
+void SimTemperatureTest::powerCycleRecallsTheEeprom() {
+    SimulatedBench bench;
+    TemperatureSensor& sensor = bench.device.bus().addSensor(romCode(0x28, 1), 30.0);
+    writeScratchpad(bench, {0x1E, 0xF6, 0x3F});
+    bench.reset();
+    bench.writeByte(0xCC);
+    bench.writeByte(0x48);
+    // Written but never copied: lost at power-off.
+    writeScratchpad(bench, {0x01, 0x02, 0x7F});
+    convertAndRead(bench);
+    QVERIFY(sensor.alarm());
+
+    sensor.powerCycle();
+    QVERIFY(!sensor.alarm());
+    // The power-on 85 degC and what the EEPROM held: TH 30, TL -10, 10 bits.
+    QCOMPARE(readScratchpad(bench).left(5), bytesOf({0x50, 0x05, 0x1E, 0xF6, 0x3F}));
+}
+
+void SimTemperatureTest::cloneKeepsTwelveBits() {
+    SimulatedBench bench;
+    TemperatureSensor& sensor = bench.device.bus().addSensor(romCode(0x28, 1), 25.9375);
+    sensor.setIgnoresResolution(true);
+    writeScratchpad(bench, {0x20, 0x10, 0x1F});
+    // TH and TL taken, the resolution not: 12 bits in the register and the config byte.
+    QCOMPARE(convertAndRead(bench).left(5), bytesOf({0x9F, 0x01, 0x20, 0x10, 0x7F}));
+}
+
+void SimTemperatureTest::alarmFollowsWholeDegrees_data() {
+    QTest::addColumn<int>("family");
+    QTest::addColumn<double>("celsius");
+    QTest::addColumn<int>("th");
+    QTest::addColumn<int>("tl");
+    QTest::addColumn<bool>("alarm");
+    // T >= TH or T <= TL on whole degrees (the register without its fraction bits).
+    QTest::newRow("between") << 0x28 << 20.0 << 25 << 15 << false;
+    QTest::newRow("at TH") << 0x28 << 25.0 << 25 << 15 << true;
+    QTest::newRow("a fraction under TH") << 0x28 << 24.9375 << 25 << 15 << false;
+    QTest::newRow("at TL") << 0x22 << 15.5 << 25 << 15 << true;
+    QTest::newRow("a degree over TL") << 0x22 << 16.0 << 25 << 15 << false;
+    QTest::newRow("negative, -0.5 is -1") << 0x28 << -0.5 << 10 << -1 << true;
+    QTest::newRow("negative, above TL") << 0x28 << -9.0 << 10 << -10 << false;
+    QTest::newRow("DS18S20 at TH") << 0x10 << 30.0 << 30 << -55 << true;
+    QTest::newRow("DS18S20 below TH") << 0x10 << 29.5 << 30 << -55 << false;
+}
+
+void SimTemperatureTest::alarmFollowsWholeDegrees() {
+    QFETCH(int, family);
+    QFETCH(double, celsius);
+    QFETCH(int, th);
+    QFETCH(int, tl);
+    QFETCH(bool, alarm);
+    SimulatedBench bench;
+    TemperatureSensor& sensor =
+        bench.device.bus().addSensor(romCode(static_cast<quint8>(family), 1), celsius);
+    writeScratchpad(bench, {static_cast<quint8>(th), static_cast<quint8>(tl), 0x7F});
+    convertAndRead(bench);
+    QCOMPARE(sensor.alarm(), alarm);
 }
 
 void SimTemperatureTest::ds18s20TakesOnlyThAndTl() {

@@ -1,0 +1,116 @@
+#include "cli/CliStation.h"
+#include "cli/Commands.h"
+#include "cli/ExitCode.h"
+#include "cli/SensorDetails.h"
+#include "cli/SlaveSelection.h"
+#include "sensors/SensorFamily.h"
+#include "sensors/SensorSettings.h"
+
+namespace quentaris::cli {
+
+namespace {
+
+QString resultWord(SettingResult result) {
+    switch (result) {
+    case SettingResult::Done:
+        return QStringLiteral("done");
+    case SettingResult::NotTaken:
+        return QStringLiteral("not taken");
+    case SettingResult::Unreadable:
+        return QStringLiteral("unreadable");
+    case SettingResult::BusNotReady:
+        return QStringLiteral("unreached");
+    }
+    Q_UNREACHABLE();
+}
+
+// The sensor's own settings with those given on the command line over them; the message that
+// says what is wrong instead when they would not do.
+std::optional<SensorSettings> settingsFor(const CliOptions& options, const SensorSettings& own,
+                                          QString& problem) {
+    const SensorSettings wanted{options.alarmHigh.value_or(own.alarmHigh),
+                                options.alarmLow.value_or(own.alarmLow),
+                                options.resolution.value_or(own.resolutionBits)};
+    const SettingsInput input = settingsFromTexts(
+        QString::number(wanted.alarmHigh), QString::number(wanted.alarmLow), wanted.resolutionBits);
+    problem = input.problem;
+    return input.settings;
+}
+
+} // namespace
+
+int runConfigure(const CliOptions& options) {
+    for (const QString& romId : options.romIds) {
+        if (!sensorRegisterUnit(romId)) {
+            tellError(
+                QStringLiteral("%1 is no temperature sensor (families 10, 22, 28)").arg(romId));
+            return kUsage;
+        }
+    }
+    CliStation cli(options);
+    cli.loadConfiguration();
+    if (const int opened = cli.openPort(); opened != kOk)
+        return opened;
+    if (const int checked = cli.checkBus(); checked != kOk)
+        return checked;
+    if (const int chosen = chooseSlaves(cli, options.romIds); chosen != kOk)
+        return chosen;
+
+    Station& station = cli.station();
+    SlaveTable& table = station.table;
+    RecordWriter out(options.format,
+                     {QStringLiteral("rom_id"), QStringLiteral("resolution"), QStringLiteral("th"),
+                      QStringLiteral("tl"), QStringLiteral("result"), QStringLiteral("message")});
+    int exitCode = kOk;
+    station.gate.run([&] {
+        for (int row = 0; row < SlaveTable::kRowCount && table.inUse(row); ++row) {
+            const QString romId = table.SLAVE_ROM[row];
+            // What is not given keeps the sensor's own value, read first.
+            const std::optional<SensorSettings> own = readSensorSettings(station, row);
+            if (!own) {
+                out.write({romId,
+                           {},
+                           {},
+                           {},
+                           resultWord(SettingResult::BusNotReady),
+                           QStringLiteral("scratchpad not read")});
+                exitCode = station.link.answering() ? kSettingNotTaken : kInterfaceSilent;
+                if (!station.link.answering())
+                    return;
+                continue;
+            }
+            QString problem;
+            const std::optional<SensorSettings> settings = settingsFor(options, *own, problem);
+            if (!settings) {
+                tellError(romId + QStringLiteral(": ") + problem);
+                exitCode = kUsage;
+                continue;
+            }
+            const SettingOutcome outcome = applySensorSettings(station, row, *settings);
+            if (outcome.result == SettingResult::BusNotReady) {
+                exitCode = kInterfaceSilent;
+                out.write({romId, {}, {}, {}, resultWord(outcome.result), {}});
+                return;
+            }
+            if (outcome.result != SettingResult::Done) {
+                tellError(romId + QStringLiteral(": ") + outcome.message);
+                if (exitCode == kOk)
+                    exitCode = kSettingNotTaken;
+            }
+            const std::optional<SensorSettings> read =
+                scratchpadSettings(romId, table.SLAVE_SCRATCHPAD[row]);
+            out.write({romId, resolutionField(table, row),
+                       read ? QVariant(read->alarmHigh) : QVariant(),
+                       read ? QVariant(read->alarmLow) : QVariant(), resultWord(outcome.result),
+                       outcome.message},
+                      {{},
+                       QStringLiteral("bit"),
+                       QString::fromUtf8("\u00B0C"),
+                       QString::fromUtf8("\u00B0C")});
+        }
+    });
+    out.flush();
+    return exitCode;
+}
+
+} // namespace quentaris::cli

@@ -1,0 +1,61 @@
+#include "sensors/AlarmSearch.h"
+
+#include "registry/Station.h"
+#include "rom/OneWireCommands.h"
+#include "rom/RomSearch.h"
+#include "rom/SearchDisplay.h"
+#include "sensors/Conversion.h"
+#include "sensors/MeasuringLoops.h"
+#include "sensors/Scratchpad.h"
+#include "sensors/ScratchpadCheck.h"
+
+namespace quentaris {
+
+namespace {
+
+// The walk logs its bits to a display; the alarm search shows its result, not its log.
+class UnshownDisplay final : public SearchDisplay {
+public:
+    void load() override {}
+    void show() override {}
+    QString logText() const override { return {}; }
+    void setLogText(const QString&) override {}
+    void setRomIdText(const QString&) override {}
+    void clearFound() override {}
+    void addFound(const QString&) override {}
+    bool closeWhenDone() const override { return false; }
+    void unload() override {}
+};
+
+std::optional<int> rowOf(const SlaveTable& table, const QString& romId) {
+    for (int row = 0; row < SlaveTable::kRowCount; ++row) {
+        if (table.SLAVE_ROM[row] == romId)
+            return row;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QList<SensorInAlarm>> findSensorsInAlarm(Station& station) {
+    if (CONVERT_ALL(station) != 1)
+        return std::nullopt;
+    UnshownDisplay display;
+    QStringList found;
+    if (walkSearch(station, display, onewire::kAlarmSearch,
+                   [&](const QString& romId) { found.append(romId); }) != SearchWalkEnd::Complete)
+        return std::nullopt;
+
+    QList<SensorInAlarm> sensors;
+    for (const QString& romId : found) {
+        const QString scratchpad = READ_SCRATCHPAD(station, romId);
+        if (station.link.ending())
+            return std::nullopt;
+        if (const std::optional<int> row = rowOf(station.table, romId))
+            storeScratchpadRead(station.table, *row, romId, scratchpad);
+        sensors.append({romId, readingTemperatureText(romId, scratchpad), scratchpad});
+    }
+    return sensors;
+}
+
+} // namespace quentaris
