@@ -13,13 +13,19 @@ struct CheckStep {
     quint8 command;
     quint8 passingAnswer;
     const char* message;
+    BusCheckResult failure;
 };
 
 constexpr CheckStep kSteps[] = {
-    {bus::kEcho, bus::kEchoAnswer, "INTERFACE antwortet nicht !"},
-    {bus::kLineTest, bus::kLineFree, "Kurzschluss gegen GND ?"},
-    {bus::kResetPresence, bus::kPresence, "SLAVE antwortet nicht !"},
+    {bus::kEcho, bus::kEchoAnswer, "INTERFACE antwortet nicht !", BusCheckResult::InterfaceSilent},
+    {bus::kLineTest, bus::kLineFree, "Kurzschluss gegen GND ?", BusCheckResult::Shorted},
+    {bus::kResetPresence, bus::kPresence, "SLAVE antwortet nicht !", BusCheckResult::NoPresence},
 };
+
+BusCheckResult noAnswerResult(LinkError error) {
+    return error == LinkError::OpenFailed ? BusCheckResult::PortNotOpen
+                                          : BusCheckResult::InterfaceSilent;
+}
 
 // A transaction without an answer says nothing of the line or the slaves: silence is no short
 // and no presence pulse, but an interface that stopped answering or went away.
@@ -31,25 +37,37 @@ QString noAnswerMessage(LinkError error) {
 
 } // namespace
 
-quint8 BUS_CHECK(CommandLink& link, MessageSink& messages) {
+BusCheckResult checkBus(CommandLink& link, MessageSink& messages) {
     SerialPort& port = link.port();
     if (!port.isOpen())
         port.open();
     if (!port.isOpen()) {
         messages.showMessage(noAnswerMessage(LinkError::OpenFailed));
-        return 0;
+        return BusCheckResult::PortNotOpen;
     }
     for (const CheckStep& step : kSteps) {
         const LinkAnswer answer = link.SEND_COMMAND(step.command, 0);
         if (answer.is(step.passingAnswer))
             continue;
         // A program on its way out has nobody left to tell.
-        if (!link.ending())
-            messages.showMessage(answer.ok() ? QString::fromUtf8(step.message)
-                                             : noAnswerMessage(answer.error()));
-        return 0;
+        if (link.ending())
+            return BusCheckResult::Ending;
+        if (answer.ok()) {
+            messages.showMessage(QString::fromUtf8(step.message));
+            return step.failure;
+        }
+        messages.showMessage(noAnswerMessage(answer.error()));
+        return noAnswerResult(answer.error());
     }
-    return 1;
+    return BusCheckResult::Ready;
+}
+
+quint8 BUS_CHECK(CommandLink& link, MessageSink& messages) {
+    return checkBus(link, messages) == BusCheckResult::Ready ? 1 : 0;
+}
+
+bool interfaceAnswers(CommandLink& link) {
+    return link.SEND_COMMAND(bus::kEcho, 0).is(bus::kEchoAnswer);
 }
 
 std::optional<quint8> sendOrTell(CommandLink& link, MessageSink& messages, quint8 command,

@@ -8,11 +8,25 @@ namespace quentaris {
 class CommandLink;
 class MessageSink;
 
-// Tells whether port, bus interface, bus line and slaves are ready: 1 when they are, else 0
-// after telling the user which link of the chain failed. A step that gets no answer at all
-// tells of the interface (or the port), whichever step it is: silence is no short and no
-// presence pulse.
+// Which link of the chain from port to slaves the bus check found failing.
+enum class BusCheckResult {
+    Ready,
+    PortNotOpen,
+    InterfaceSilent, // also an interface that answers the echo wrongly
+    Shorted,
+    NoPresence,
+    Ending, // the program is ending; nothing was told
+};
+
+// Tells whether port, bus interface, bus line and slaves are ready, after telling the user which
+// link of the chain failed. A step that gets no answer at all tells of the interface (or the
+// port), whichever step it is: silence is no short and no presence pulse.
+BusCheckResult checkBus(CommandLink& link, MessageSink& messages);
+// checkBus as the windows ask it: 1 when ready, else 0.
 quint8 BUS_CHECK(CommandLink& link, MessageSink& messages);
+
+// Whether a bus interface answers the echo on the link's port, one transaction, nothing told.
+bool interfaceAnswers(CommandLink& link);
 
 // One transaction of an operation whose bus check passed: the answer, or nullopt after telling
 // the user in the bus check's words that the interface no longer answers (or that the port

@@ -33,7 +33,15 @@ PortMap::DeviceTable PortMap::platformDevices() {
 PortMap::PortMap(QString programFolder, DeviceTable devices)
     : programFolder_(std::move(programFolder)), devices_(std::move(devices)) {}
 
+PortMap PortMap::fixedDevice(const QString& devicePath) {
+    PortMap map(QString(), {});
+    map.fixedDevice_ = devicePath;
+    return map;
+}
+
 std::optional<QString> PortMap::devicePath(int number) const {
+    if (fixedDevice_)
+        return fixedDevice_;
     const QFileInfo entry(QDir(programFolder_).filePath(QStringLiteral("ports/COM%1").arg(number)));
     if (entry.exists() || entry.isSymLink()) {
         // The target's own path, so that the port's lock names the device, not the link.

@@ -17,6 +17,8 @@ public:
     static DeviceTable platformDevices();
 
     explicit PortMap(QString programFolder, DeviceTable devices = platformDevices());
+    // A map in which every port number names the one device given by its path.
+    static PortMap fixedDevice(const QString& devicePath);
 
     // The device path for the number, with a ports/ link resolved to its target. A link whose
     // target is missing still names its own path (opening it then fails) rather than falling
@@ -26,6 +28,7 @@ public:
 private:
     QString programFolder_;
     DeviceTable devices_;
+    std::optional<QString> fixedDevice_;
 };
 
 } // namespace quentaris

@@ -1,6 +1,6 @@
 #include "link/PortMenu.h"
 
-#include "link/BusCommands.h"
+#include "link/BusCheck.h"
 #include "link/CommandLink.h"
 #include "link/MessageSink.h"
 #include "link/OperationGate.h"
@@ -86,7 +86,7 @@ void PortMenu::MENUE_SUCHE_INTERFACE_Click() {
             // A port that does not open costs no time; a failed transaction counts as silence.
             if (!reopenOn(link_.port(), number))
                 continue;
-            if (link_.SEND_COMMAND(bus::kEcho, 0).is(bus::kEchoAnswer)) {
+            if (interfaceAnswers(link_)) {
                 messages_.showMessage(QStringLiteral("COM ") + QString::number(number));
                 return;
             }

@@ -1,7 +1,13 @@
 #include "link/QtSerialPort.h"
 
+#include <QFile>
+
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 #endif
 
 namespace quentaris {
@@ -21,6 +27,50 @@ qint64 bytesInDriver(const QSerialPort& port) {
     Q_UNUSED(port);
 #endif
     return 0;
+}
+
+#ifdef Q_OS_UNIX
+// The exclusive lock every open port holds on its device. Unlike TIOCEXCL it binds root too, and
+// unlike a lock file it goes away with the process.
+bool lockDevice(int descriptor) {
+    return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+}
+
+enum class Probe { Held, Free, Unopenable };
+
+// What a descriptor of our own finds at the device after the port would not open: Qt's refusal
+// does not tell a held device from one we may not open.
+Probe probeDevice(const QString& path) {
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        // EBUSY: the holder set TIOCEXCL.
+        return errno == EBUSY ? Probe::Held : Probe::Unopenable;
+    const bool held = !lockDevice(descriptor) && errno == EWOULDBLOCK;
+    ::close(descriptor);
+    return held ? Probe::Held : Probe::Free;
+}
+#endif
+
+// Whether a refused open of the device at `path` means that another program holds it.
+bool heldElsewhere(const QSerialPort& port, const QString& path) {
+#ifdef Q_OS_UNIX
+    switch (probeDevice(path)) {
+    case Probe::Held:
+        return true;
+    case Probe::Free:
+        // We may open the device ourselves, so Qt's permission error came from the lock file of a
+        // program that holds no lock of ours.
+        return port.error() == QSerialPort::PermissionError;
+    case Probe::Unopenable:
+        return false;
+    }
+    Q_UNREACHABLE();
+#else
+    Q_UNUSED(path);
+    // Windows opens serial ports exclusively and refuses a second opener access.
+    return port.error() == QSerialPort::PermissionError;
+#endif
 }
 
 } // namespace
@@ -45,16 +95,34 @@ bool QtSerialPort::open() {
         return true;
     const std::optional<QString> path = portMap_.devicePath(number_);
     if (!path)
-        return false;
+        return failOpen(OpenFailure::NoDevice,
+                        QStringLiteral("COM%1 names no device").arg(number_));
     port_.setPortName(*path);
-    if (!port_.open(QIODevice::ReadWrite))
-        return false;
+    if (!port_.open(QIODevice::ReadWrite)) {
+        if (heldElsewhere(port_, *path))
+            return failOpen(OpenFailure::InUse, *path + QStringLiteral(" is in use"));
+        return failOpen(OpenFailure::Refused, *path + QStringLiteral(": ") + port_.errorString());
+    }
+#ifdef Q_OS_UNIX
+    if (!lockDevice(port_.handle())) {
+        port_.close();
+        return failOpen(OpenFailure::InUse, *path + QStringLiteral(" is in use"));
+    }
+#endif
     // Pseudo-terminals have no modem lines: a refusal here is no reason to fail the open.
     port_.setDataTerminalReady(true);
     port_.setRequestToSend(true);
     port_.clearError();
     vanished_ = false;
+    openFailure_ = OpenFailure::None;
+    openFailureText_.clear();
     return true;
+}
+
+bool QtSerialPort::failOpen(OpenFailure failure, const QString& text) {
+    openFailure_ = failure;
+    openFailureText_ = text;
+    return false;
 }
 
 void QtSerialPort::close() {

@@ -12,11 +12,23 @@ namespace quentaris {
 class QtSerialPort final : public SerialPort {
     Q_OBJECT
 public:
+    // Why the last open failed.
+    enum class OpenFailure {
+        None,     // the last open succeeded, or none failed yet
+        NoDevice, // the port number names no device
+        InUse,    // another program holds the device
+        Refused,  // missing, no permission, not a serial device
+    };
+
     explicit QtSerialPort(PortMap portMap, QObject* parent = nullptr);
 
     bool isOpen() const override;
+    // An open port holds an exclusive lock on its device, which root cannot override either.
     bool open() override;
     void close() override;
+    OpenFailure openFailure() const { return openFailure_; }
+    // The device path and the system's reason for the last failed open, for the user.
+    QString openFailureText() const { return openFailureText_; }
 
     int portNumber() const override { return number_; }
     bool setPortNumber(int number) override;
@@ -33,6 +45,7 @@ public:
 
 private:
     // Closes a port whose device vanished; true when the port can be used.
+    bool failOpen(OpenFailure failure, const QString& text);
     bool usable();
     void closeIfVanished();
     void onError(QSerialPort::SerialPortError error);
@@ -41,6 +54,8 @@ private:
     QSerialPort port_;
     int number_ = 1;
     bool vanished_ = false;
+    OpenFailure openFailure_ = OpenFailure::None;
+    QString openFailureText_;
 };
 
 } // namespace quentaris

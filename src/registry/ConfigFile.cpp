@@ -44,23 +44,32 @@ std::optional<int> portNumberOfLine(const QString& line) {
     return roundToInt16(leadingNumber(line));
 }
 
-void LOAD_CONFIG(Station& station, const QString& programFolder, SlaveListRenderer& renderer) {
+ConfigContents readConfigFile(const QString& programFolder) {
     QFile file(configFilePath(programFolder));
     // A file that cannot be read counts as an empty one: no port number, no rows.
     const QList<QByteArray> lines =
         file.open(QIODevice::ReadOnly) ? fileLines(file.readAll()) : QList<QByteArray>();
-    file.close();
+    ConfigContents contents;
+    contents.portNumber = portNumberOfLine(fromWindows1252(lines.value(0)));
+    // Line 2 + r holds row r; lines beyond row 1000 are ignored.
+    for (qsizetype line = 1; line < lines.size() && line <= SlaveTable::kRowCount; ++line)
+        contents.rows << fromWindows1252(lines[line]);
+    return contents;
+}
+
+void LOAD_CONFIG(Station& station, const QString& programFolder, SlaveListRenderer& renderer) {
+    const ConfigContents contents = readConfigFile(programFolder);
 
     SerialPort& port = station.link.port();
     port.close();
     // The port refuses numbers below 1 and keeps its own then.
-    if (const std::optional<int> number = portNumberOfLine(fromWindows1252(lines.value(0))))
-        port.setPortNumber(*number);
+    if (contents.portNumber)
+        port.setPortNumber(*contents.portNumber);
     port.open();
 
-    // Line 2 + r holds row r; lines beyond row 1000 are ignored, rows without a line kept.
-    for (qsizetype line = 1; line < lines.size() && line <= SlaveTable::kRowCount; ++line)
-        station.table.SLAVE_ROM[line - 1] = fromWindows1252(lines[line]);
+    // Rows without a line are kept.
+    for (qsizetype row = 0; row < contents.rows.size(); ++row)
+        station.table.SLAVE_ROM[row] = contents.rows[row];
 
     renderer.Command_REFRESH_Click();
 }

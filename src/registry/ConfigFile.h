@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace quentaris {
@@ -19,6 +20,15 @@ QString slavesFolderPath(const QString& programFolder);
 // nullopt when the value does not fit a signed 16-bit number; the port itself rejects numbers
 // below 1.
 std::optional<int> portNumberOfLine(const QString& line);
+
+// What the configuration file holds: the port number of line 1 (none when it does not fit) and
+// the rows of SLAVE_ROM from row 0, at most 1001. A lone CR or LF also ends a line; a missing or
+// unreadable file holds nothing.
+struct ConfigContents {
+    std::optional<int> portNumber;
+    QStringList rows;
+};
+ConfigContents readConfigFile(const QString& programFolder);
 
 // Reads the configuration once at start-up: closes the port, takes the port number of line 1
 // when the port accepts it, opens the port (silently staying closed when it cannot), stores each

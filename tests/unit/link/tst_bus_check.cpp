@@ -20,61 +20,16 @@ enum class Chain {
     Vanished,
     SilentFromLineTest,
     SilentAtReset,
+    Ending,
 };
 
 } // namespace
 
 Q_DECLARE_METATYPE(Chain)
 
-class TestBusCheck : public QObject {
-    Q_OBJECT
-private Q_SLOTS:
-    void eachFailingStepTellsAndStops_data();
-    void eachFailingStepTellsAndStops();
-    void openPortIsNotReopened();
-};
+namespace {
 
-void TestBusCheck::eachFailingStepTellsAndStops_data() {
-    QTest::addColumn<Chain>("chain");
-    QTest::addColumn<int>("result");
-    QTest::addColumn<QString>("message"); // empty: none
-    QTest::addColumn<QByteArray>("sent");
-    QTest::addColumn<int>("elapsedMs");
-    QTest::addColumn<bool>("portOpen");
-
-    QTest::newRow("ready") << Chain::Ready << 1 << "" << QByteArray("VTP") << 0 << true;
-    QTest::newRow("port cannot be opened")
-        << Chain::PortMissing << 0 << "COM PORT kann nicht geöffnet werden" << QByteArray() << 0
-        << false;
-    QTest::newRow("interface silent")
-        << Chain::Silent << 0 << "INTERFACE antwortet nicht !" << QByteArray("V") << 1000 << true;
-    QTest::newRow("line shorted") << Chain::Shorted << 0 << "Kurzschluss gegen GND ?"
-                                  << QByteArray("VT") << 0 << true;
-    QTest::newRow("no presence pulse")
-        << Chain::NoPresence << 0 << "SLAVE antwortet nicht !" << QByteArray("VTP") << 0 << true;
-    QTest::newRow("no slave on the bus")
-        << Chain::NoSlave << 0 << "SLAVE antwortet nicht !" << QByteArray("VTP") << 0 << true;
-    // A step without an answer tells of the interface, whichever step it is: silence is no
-    // short and no presence pulse.
-    QTest::newRow("device vanished after opening")
-        << Chain::Vanished << 0 << "INTERFACE antwortet nicht !" << QByteArray() << 0 << true;
-    QTest::newRow("interface falls silent at the line test")
-        << Chain::SilentFromLineTest << 0 << "INTERFACE antwortet nicht !" << QByteArray("VT")
-        << 1000 << true;
-    QTest::newRow("interface falls silent at the reset")
-        << Chain::SilentAtReset << 0 << "INTERFACE antwortet nicht !" << QByteArray("VTP") << 1000
-        << true;
-}
-
-void TestBusCheck::eachFailingStepTellsAndStops() {
-    QFETCH(Chain, chain);
-    QFETCH(int, result);
-    QFETCH(QString, message);
-    QFETCH(QByteArray, sent);
-    QFETCH(int, elapsedMs);
-    QFETCH(bool, portOpen);
-
-    SimStation bench;
+void arrange(SimStation& bench, Chain chain) {
     if (chain != Chain::NoSlave)
         bench.bus().addSensor(sim::romCode(0x28, 0x1234), 21.0);
     switch (chain) {
@@ -104,13 +59,104 @@ void TestBusCheck::eachFailingStepTellsAndStops() {
                 bench.device.setFault(DeviceFault::Silent, true);
         };
         break;
+    case Chain::Ending:
+        bench.link().requestEnd();
+        break;
     }
+}
+
+} // namespace
+
+class TestBusCheck : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void eachFailingStepTellsAndStops_data();
+    void eachFailingStepTellsAndStops();
+    void resultNamesTheFailingLink_data();
+    void resultNamesTheFailingLink();
+    void openPortIsNotReopened();
+};
+
+void TestBusCheck::eachFailingStepTellsAndStops_data() {
+    QTest::addColumn<Chain>("chain");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("message"); // empty: none
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<int>("elapsedMs");
+    QTest::addColumn<bool>("portOpen");
+    QTest::addColumn<BusCheckResult>("kind");
+
+    QTest::newRow("ready") << Chain::Ready << 1 << "" << QByteArray("VTP") << 0 << true
+                           << BusCheckResult::Ready;
+    QTest::newRow("port cannot be opened")
+        << Chain::PortMissing << 0 << "COM PORT kann nicht geöffnet werden" << QByteArray() << 0
+        << false << BusCheckResult::PortNotOpen;
+    QTest::newRow("interface silent")
+        << Chain::Silent << 0 << "INTERFACE antwortet nicht !" << QByteArray("V") << 1000 << true
+        << BusCheckResult::InterfaceSilent;
+    QTest::newRow("line shorted") << Chain::Shorted << 0 << "Kurzschluss gegen GND ?"
+                                  << QByteArray("VT") << 0 << true << BusCheckResult::Shorted;
+    QTest::newRow("no presence pulse")
+        << Chain::NoPresence << 0 << "SLAVE antwortet nicht !" << QByteArray("VTP") << 0 << true
+        << BusCheckResult::NoPresence;
+    QTest::newRow("no slave on the bus")
+        << Chain::NoSlave << 0 << "SLAVE antwortet nicht !" << QByteArray("VTP") << 0 << true
+        << BusCheckResult::NoPresence;
+    // A step without an answer tells of the interface, whichever step it is: silence is no
+    // short and no presence pulse.
+    QTest::newRow("device vanished after opening")
+        << Chain::Vanished << 0 << "INTERFACE antwortet nicht !" << QByteArray() << 0 << true
+        << BusCheckResult::InterfaceSilent;
+    QTest::newRow("interface falls silent at the line test")
+        << Chain::SilentFromLineTest << 0 << "INTERFACE antwortet nicht !" << QByteArray("VT")
+        << 1000 << true << BusCheckResult::InterfaceSilent;
+    QTest::newRow("interface falls silent at the reset")
+        << Chain::SilentAtReset << 0 << "INTERFACE antwortet nicht !" << QByteArray("VTP") << 1000
+        << true << BusCheckResult::InterfaceSilent;
+    // Nothing is told on the way out.
+    QTest::newRow("program ending")
+        << Chain::Ending << 0 << "" << QByteArray() << 0 << true << BusCheckResult::Ending;
+}
+
+void TestBusCheck::eachFailingStepTellsAndStops() {
+    QFETCH(Chain, chain);
+    QFETCH(int, result);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, sent);
+    QFETCH(int, elapsedMs);
+    QFETCH(bool, portOpen);
+
+    SimStation bench;
+    arrange(bench, chain);
+    if (QTest::currentTestFailed())
+        return;
 
     QCOMPARE(BUS_CHECK(bench.link(), bench.messages), quint8(result));
     QCOMPARE(bench.messages.texts, message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(bench.device.commandLetters(), sent);
     QCOMPARE(bench.elapsedMs(), elapsedMs);
     QCOMPARE(bench.port.isOpen(), portOpen);
+}
+
+void TestBusCheck::resultNamesTheFailingLink_data() {
+    eachFailingStepTellsAndStops_data();
+}
+
+void TestBusCheck::resultNamesTheFailingLink() {
+    QFETCH(Chain, chain);
+    QFETCH(int, result);
+    QFETCH(QString, message);
+    QFETCH(BusCheckResult, kind);
+
+    SimStation bench;
+    arrange(bench, chain);
+    if (QTest::currentTestFailed())
+        return;
+
+    QCOMPARE(checkBus(bench.link(), bench.messages), kind);
+    // The windows' answer and message stay what they were.
+    QCOMPARE(kind == BusCheckResult::Ready, result == 1);
+    QCOMPARE(bench.messages.texts, message.isEmpty() ? QStringList() : QStringList{message});
 }
 
 void TestBusCheck::openPortIsNotReopened() {

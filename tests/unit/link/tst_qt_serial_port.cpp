@@ -7,14 +7,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -150,6 +153,7 @@ private Q_SLOTS:
     void drainsBytesWaitingBeforeFrame();
     void openFailure_data();
     void openFailure();
+    void openPortLocksItsDevice();
     void reopensAfterDeviceVanished();
 
 private:
@@ -237,22 +241,33 @@ void TestQtSerialPort::setPortNumber() {
 
 void TestQtSerialPort::devicePath_data() {
     QTest::addColumn<int>("number");
-    QTest::addColumn<QString>("expected"); // "peer": the pty; "link": the link's own path
+    QTest::addColumn<QString>("expected");    // "peer": the pty; "link": the link's own path
+    QTest::addColumn<QString>("fixedDevice"); // empty: the folder's links and the table
 
-    QTest::newRow("link resolved to its device, over the table") << kPeerNumber << "peer";
-    QTest::newRow("dangling link still wins over the table") << 5 << "link";
-    QTest::newRow("no link: the table") << 6 << "/dev/null";
-    QTest::newRow("neither: no device") << 7 << "";
+    QTest::newRow("link resolved to its device, over the table") << kPeerNumber << "peer"
+                                                                 << "";
+    QTest::newRow("dangling link still wins over the table") << 5 << "link"
+                                                             << "";
+    QTest::newRow("no link: the table") << 6 << "/dev/null"
+                                        << "";
+    QTest::newRow("neither: no device") << 7 << ""
+                                        << "";
+    QTest::newRow("fixed device over a link") << kPeerNumber << "/dev/zero"
+                                              << "/dev/zero";
+    QTest::newRow("fixed device where nothing else is") << 7 << "/dev/zero"
+                                                        << "/dev/zero";
 }
 
 void TestQtSerialPort::devicePath() {
     QFETCH(int, number);
     QFETCH(QString, expected);
+    QFETCH(QString, fixedDevice);
 
     QVERIFY(linkPort(5, folder_->filePath(QStringLiteral("missing"))));
-    const PortMap map(folder_->path(), {{kPeerNumber, QStringLiteral("/dev/null")},
-                                        {5, QStringLiteral("/dev/null")},
-                                        {6, QStringLiteral("/dev/null")}});
+    const PortMap folderMap(folder_->path(), {{kPeerNumber, QStringLiteral("/dev/null")},
+                                              {5, QStringLiteral("/dev/null")},
+                                              {6, QStringLiteral("/dev/null")}});
+    const PortMap map = fixedDevice.isEmpty() ? folderMap : PortMap::fixedDevice(fixedDevice);
     if (expected == QLatin1String("peer"))
         expected = peer_->slavePath();
     else if (expected == QLatin1String("link"))
@@ -378,22 +393,39 @@ void TestQtSerialPort::drainsBytesWaitingBeforeFrame() {
 
 void TestQtSerialPort::openFailure_data() {
     QTest::addColumn<int>("number");
-    QTest::addColumn<bool>("heldElsewhere");
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<QtSerialPort::OpenFailure>("failure");
 
-    QTest::newRow("number with no device") << 4 << false;
-    QTest::newRow("link to a missing device") << 5 << false;
-    QTest::newRow("device in use") << kPeerNumber << true;
+    QTest::newRow("number with no device") << 4 << "" << QtSerialPort::OpenFailure::NoDevice;
+    QTest::newRow("link to a missing device") << 5 << "" << QtSerialPort::OpenFailure::Refused;
+    QTest::newRow("device in use by a port")
+        << kPeerNumber << "port" << QtSerialPort::OpenFailure::InUse;
+    // A holder that takes the lock but writes no lock file, as a second process may when it
+    // cannot write the lock folder.
+    QTest::newRow("device locked without lock file")
+        << kPeerNumber << "flock" << QtSerialPort::OpenFailure::InUse;
 }
 
 void TestQtSerialPort::openFailure() {
     QFETCH(int, number);
-    QFETCH(bool, heldElsewhere);
+    QFETCH(QString, holder);
+    QFETCH(QtSerialPort::OpenFailure, failure);
     QVERIFY(linkPort(5, folder_->filePath(QStringLiteral("missing"))));
-    QtSerialPort holder(testPortMap());
-    if (heldElsewhere) {
-        QVERIFY(holder.setPortNumber(number));
-        QVERIFY(holder.open());
+    QtSerialPort holdingPort(testPortMap());
+    if (holder == QLatin1String("port")) {
+        QVERIFY(holdingPort.setPortNumber(number));
+        QVERIFY(holdingPort.open());
     }
+    const int lockHolder = holder == QLatin1String("flock")
+                               ? ::open(QFile::encodeName(peer_->slavePath()).constData(),
+                                        O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)
+                               : -1;
+    const auto closeLockHolder = qScopeGuard([lockHolder] {
+        if (lockHolder >= 0)
+            ::close(lockHolder);
+    });
+    if (holder == QLatin1String("flock"))
+        QVERIFY(lockHolder >= 0 && ::flock(lockHolder, LOCK_EX | LOCK_NB) == 0);
     QVERIFY(port_->setPortNumber(number));
 
     const LinkAnswer result = link_->SEND_COMMAND('V', 0);
@@ -401,8 +433,30 @@ void TestQtSerialPort::openFailure() {
     QVERIFY(!result.ok());
     QCOMPARE(result.error(), LinkError::OpenFailed);
     QVERIFY(!port_->isOpen());
+    QCOMPARE(port_->openFailure(), failure);
+    QVERIFY(!port_->openFailureText().isEmpty());
     QTest::qWait(20);
     QCOMPARE(peer_->received, QByteArray());
+}
+
+void TestQtSerialPort::openPortLocksItsDevice() {
+    QVERIFY(port_->setPortNumber(kPeerNumber));
+    QVERIFY(port_->open());
+    QCOMPARE(port_->openFailure(), QtSerialPort::OpenFailure::None);
+    const int other = ::open(QFile::encodeName(peer_->slavePath()).constData(),
+                             O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(other >= 0);
+    const auto closeOther = qScopeGuard([other] { ::close(other); });
+    QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), -1);
+    QCOMPARE(errno, EWOULDBLOCK);
+
+    // Closing lets the next owner in.
+    port_->close();
+    QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    QtSerialPort next(testPortMap());
+    QVERIFY(next.setPortNumber(kPeerNumber));
+    QVERIFY(!next.open());
+    QCOMPARE(next.openFailure(), QtSerialPort::OpenFailure::InUse);
 }
 
 void TestQtSerialPort::reopensAfterDeviceVanished() {

@@ -1,0 +1,130 @@
+// quentaris-cli watch over 200 DS18B20 on quentaris-sim: the cycle's wall time with MQTT
+// publishing to a local mosquitto against without, and the CPU the cli uses between cycles.
+
+#include "Figures.h"
+#include "MosquittoBroker.h"
+#include "SimulatorProcess.h"
+#include "history/MeasuringCycle.h"
+#include "registry/SlaveTable.h"
+#include "sim/RomCode.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace quentaris;
+using namespace quentaris::testing;
+
+namespace {
+
+constexpr int kSensors = 200;
+constexpr int kCycles = 2;
+constexpr double kRatioBound = 1.02;
+constexpr double kIdleCpuBoundPercent = 0.1;
+
+// CPU seconds the process `pid` has used, from /proc; -1 when it cannot be read.
+double cpuSecondsOf(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
+    const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) /
+           double(::sysconf(_SC_CLK_TCK));
+}
+
+struct Run {
+    std::vector<double> cycleMs; // from a cycle's conversion to its readings printed
+    double idleCpuPercent = -1;
+};
+
+// A watch until `kCycles` cycles are printed; nullopt when it does not get there.
+std::optional<Run> watch(const QString& folder, int interval, const QStringList& extra) {
+    QProcess cli;
+    cli.start(QStringLiteral(QUENTARIS_CLI_EXECUTABLE),
+              QStringList{"watch", "--format", "json", "--folder", folder, "--port", "1",
+                          "--interval", QString::number(interval)} +
+                  extra);
+    Run run;
+    int printed = 0;
+    double idleCpuStart = 0;
+    qint64 idleWallStart = 0;
+    const QDeadlineTimer deadline(std::chrono::seconds(interval * (kCycles + 2) + 60));
+    while (printed < kCycles * kSensors && !deadline.hasExpired()) {
+        if (!cli.waitForReadyRead(1000) && cli.state() == QProcess::NotRunning)
+            return std::nullopt;
+        while (cli.canReadLine()) {
+            const QJsonObject reading = QJsonDocument::fromJson(cli.readLine()).object();
+            if (++printed % kSensors != 0)
+                continue;
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            const qint64 conversion =
+                QDateTime::fromString(reading.value(QStringLiteral("time")).toString(),
+                                      Qt::ISODateWithMs)
+                    .toMSecsSinceEpoch();
+            run.cycleMs.push_back(double(now - conversion));
+            if (printed == kSensors) {
+                idleCpuStart = cpuSecondsOf(cli.processId());
+                idleWallStart = now;
+                // Idle until shortly before the next cycle falls due.
+                QThread::sleep(static_cast<unsigned long>(interval - 2));
+                const double idleSeconds =
+                    double(QDateTime::currentMSecsSinceEpoch() - idleWallStart) / 1000.0;
+                run.idleCpuPercent =
+                    100.0 * (cpuSecondsOf(cli.processId()) - idleCpuStart) / idleSeconds;
+            }
+        }
+    }
+    cli.terminate();
+    cli.waitForFinished();
+    if (printed < kCycles * kSensors)
+        return std::nullopt;
+    return run;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir folder;
+    QStringList slaves;
+    SlaveTable table;
+    for (int i = 0; i < kSensors; ++i) {
+        slaves << QStringLiteral("28:%1@21.5").arg(i + 1, 0, 16);
+        table.SLAVE_ROM[i] = sim::romIdText(sim::romCode(0x28, quint64(i + 1)));
+    }
+    SimulatorProcess simulator(folder.path(), 1, {"--slaves", slaves.join(QLatin1Char(','))});
+    MosquittoBroker broker;
+    if (!simulator.serving() || !broker.start()) {
+        std::fprintf(stderr, "watch_mqtt: simulator or broker did not start\n");
+        return 2;
+    }
+    const int interval = shortestIntervalSeconds(table);
+
+    const std::optional<Run> off = watch(folder.path(), interval, {});
+    const std::optional<Run> on = watch(
+        folder.path(), interval,
+        {"--mqtt", QStringLiteral("mqtt://127.0.0.1:%1").arg(broker.port()), "--name", "bench"});
+    if (!off || !on) {
+        std::fprintf(stderr, "watch_mqtt: a watch did not print its cycles\n");
+        return 2;
+    }
+    const double offMs = bench::median(off->cycleMs);
+    const double onMs = bench::median(on->cycleMs);
+    bench::printReport("watch cycle of 200 sensors, MQTT off", offMs, "ms");
+    bench::printReport("watch cycle of 200 sensors, MQTT on", onMs, "ms");
+    bool kept = bench::printFigure("watch cycle MQTT on / off", onMs / offMs, "x", kRatioBound);
+    kept &= bench::printFigure("cli CPU between cycles, MQTT off", off->idleCpuPercent, "%",
+                               kIdleCpuBoundPercent);
+    kept &= bench::printFigure("cli CPU between cycles, MQTT on", on->idleCpuPercent, "%",
+                               kIdleCpuBoundPercent);
+    return kept ? 0 : 1;
+}

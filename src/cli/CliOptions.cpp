@@ -1,0 +1,238 @@
+#include "cli/CliOptions.h"
+
+#include "rom/RomIdText.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+namespace quentaris::cli {
+
+namespace {
+
+const QHash<QString, Command> kCommands{
+    {QStringLiteral("ports"), Command::Ports},   {QStringLiteral("check"), Command::Check},
+    {QStringLiteral("search"), Command::Search}, {QStringLiteral("measure"), Command::Measure},
+    {QStringLiteral("watch"), Command::Watch},   {QStringLiteral("export"), Command::Export},
+};
+
+const QHash<QString, OutputFormat> kFormats{{QStringLiteral("text"), OutputFormat::Text},
+                                            {QStringLiteral("csv"), OutputFormat::Csv},
+                                            {QStringLiteral("json"), OutputFormat::Json}};
+
+const char kDescription[] = R"(Works a 1-Wire bus behind the Quentaris bus interface.
+
+Commands:
+  ports                 each port number 1-16, its device and whether an interface answers
+  check                 the bus check: port, interface, line, presence
+  search [--save]       the slaves on the bus, with family and ROM id check
+  measure [ROMID...]    one measuring cycle: the ids given, else those of QUENTARIS.ini,
+                        else those a search finds
+  watch --interval S    a measuring series logged to QUENTARIS.sqlite until SIGINT/SIGTERM,
+                        slaves chosen as by measure; --mqtt URL publishes every cycle
+  export                the log as CSV
+
+Exit codes:
+  0 ok                  1 usage               2 port cannot be opened
+  3 port in use         4 interface silent    5 line shorted
+  6 no presence pulse   7 a reading failed its check, gave no answer or a power-on value
+  8 log or file error   9 MQTT broker refused or MQTT settings unusable
+
+The MQTT password comes from --mqtt-password-file or QUENTARIS_MQTT_PASSWORD, never from the
+command line.)";
+
+// The commands each option belongs to; options missing here belong to all.
+QHash<QString, QSet<Command>> optionCommands() {
+    const QSet<Command> watch{Command::Watch};
+    const QSet<Command> exportOnly{Command::Export};
+    return {
+        {QStringLiteral("save"), {Command::Search}},
+        {QStringLiteral("interval"), watch},
+        {QStringLiteral("mqtt"), watch},
+        {QStringLiteral("name"), watch},
+        {QStringLiteral("mqtt-user"), watch},
+        {QStringLiteral("mqtt-password-file"), watch},
+        {QStringLiteral("mqtt-cafile"), watch},
+        {QStringLiteral("since"), exportOnly},
+        {QStringLiteral("until"), exportOnly},
+        {QStringLiteral("output"), exportOnly},
+        {QStringLiteral("port"),
+         {Command::Ports, Command::Check, Command::Search, Command::Measure, Command::Watch}},
+        {QStringLiteral("device"),
+         {Command::Check, Command::Search, Command::Measure, Command::Watch}},
+    };
+}
+
+std::optional<qint64> isoTime(const QString& text) {
+    QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!time.isValid())
+        time = QDateTime::fromString(text, Qt::ISODate);
+    if (!time.isValid())
+        return std::nullopt;
+    return time.toMSecsSinceEpoch();
+}
+
+ParsedArguments usageError(const QString& text) {
+    ParsedArguments parsed;
+    parsed.outcome = ParsedArguments::Outcome::UsageError;
+    parsed.text = text;
+    return parsed;
+}
+
+} // namespace
+
+ParsedArguments parseArguments(const QStringList& arguments, const QString& defaultFolder) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromUtf8(kDescription));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("ports, check, search, measure, watch or export"));
+    parser.addPositionalArgument(QStringLiteral("ROMID"), QStringLiteral("measure, watch: ROM ids"),
+                                 QStringLiteral("[ROMID...]"));
+    const QCommandLineOption folder(
+        QStringLiteral("folder"),
+        QStringLiteral("Where QUENTARIS.ini, SLAVES/, QUENTARIS.sqlite and ports/ live (default: "
+                       "the program's folder)."),
+        QStringLiteral("dir"));
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Port number 1-16 (default: QUENTARIS.ini's)."),
+                                  QStringLiteral("n"));
+    const QCommandLineOption device(QStringLiteral("device"),
+                                    QStringLiteral("The serial device's path, instead of a port."),
+                                    QStringLiteral("path"));
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    QStringLiteral("Output: text, csv or json (JSON Lines)."),
+                                    QStringLiteral("format"), QStringLiteral("text"));
+    const QCommandLineOption save(QStringLiteral("save"),
+                                  QStringLiteral("search: save the slaves to QUENTARIS.ini."));
+    const QCommandLineOption interval(QStringLiteral("interval"),
+                                      QStringLiteral("watch: seconds between cycles."),
+                                      QStringLiteral("seconds"));
+    const QCommandLineOption mqtt(QStringLiteral("mqtt"),
+                                  QStringLiteral("watch: publish to mqtt[s]://[user@]host[:port]."),
+                                  QStringLiteral("url"));
+    const QCommandLineOption name(QStringLiteral("name"),
+                                  QStringLiteral("watch: the bus's MQTT name (default: "
+                                                 "<hostname>-COM<n>)."),
+                                  QStringLiteral("bus"));
+    const QCommandLineOption mqttUser(QStringLiteral("mqtt-user"),
+                                      QStringLiteral("watch: the broker's user."),
+                                      QStringLiteral("user"));
+    const QCommandLineOption mqttPasswordFile(
+        QStringLiteral("mqtt-password-file"),
+        QStringLiteral("watch: a file whose first line is the broker's password."),
+        QStringLiteral("file"));
+    const QCommandLineOption mqttCaFile(QStringLiteral("mqtt-cafile"),
+                                        QStringLiteral("watch: the CA certificate for mqtts://."),
+                                        QStringLiteral("file"));
+    const QCommandLineOption since(QStringLiteral("since"),
+                                   QStringLiteral("export: from this ISO 8601 time on."),
+                                   QStringLiteral("time"));
+    const QCommandLineOption until(QStringLiteral("until"),
+                                   QStringLiteral("export: up to this ISO 8601 time."),
+                                   QStringLiteral("time"));
+    const QCommandLineOption output(QStringLiteral("output"),
+                                    QStringLiteral("export: write to this file, not stdout."),
+                                    QStringLiteral("file"));
+    parser.addOptions({folder, port, device, format, save, interval, mqtt, name, mqttUser,
+                       mqttPasswordFile, mqttCaFile, since, until, output});
+
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(help))
+        return {ParsedArguments::Outcome::Help, {}, parser.helpText()};
+    if (parser.isSet(version))
+        return {ParsedArguments::Outcome::Version,
+                {},
+                QCoreApplication::applicationName() + QLatin1Char(' ') +
+                    QCoreApplication::applicationVersion()};
+
+    QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty())
+        return usageError(QStringLiteral("no command given; see --help"));
+    const QString commandName = positional.takeFirst();
+    if (!kCommands.contains(commandName))
+        return usageError(QStringLiteral("unknown command \"%1\"; see --help").arg(commandName));
+
+    CliOptions options;
+    options.command = kCommands.value(commandName);
+    const QHash<QString, QSet<Command>> belongs = optionCommands();
+    for (const QString& option : parser.optionNames()) {
+        const auto owners = belongs.constFind(option);
+        if (owners != belongs.cend() && !owners->contains(options.command))
+            return usageError(QStringLiteral("--%1 does not go with %2").arg(option, commandName));
+    }
+
+    if (!positional.isEmpty() && options.command != Command::Measure &&
+        options.command != Command::Watch)
+        return usageError(QStringLiteral("%1 takes no arguments").arg(commandName));
+    for (const QString& romId : positional) {
+        if (!romCodeOf(romId))
+            return usageError(QStringLiteral("\"%1\" is no ROM id of 16 hex digits").arg(romId));
+        options.romIds << romId.toUpper();
+    }
+
+    options.folder = parser.isSet(folder) ? parser.value(folder) : defaultFolder;
+    if (!QFileInfo(options.folder).isDir())
+        return usageError(QStringLiteral("no folder %1").arg(options.folder));
+
+    if (parser.isSet(port) && parser.isSet(device))
+        return usageError(QStringLiteral("--port and --device exclude each other"));
+    if (parser.isSet(port)) {
+        bool ok = false;
+        const int number = parser.value(port).toInt(&ok);
+        if (!ok || number < 1)
+            return usageError(QStringLiteral("--port takes a number from 1"));
+        options.port = number;
+    }
+    options.device = parser.value(device);
+
+    if (!kFormats.contains(parser.value(format)))
+        return usageError(QStringLiteral("--format takes text, csv or json"));
+    options.format = kFormats.value(parser.value(format));
+    if (options.command == Command::Export && options.format != OutputFormat::Csv &&
+        parser.isSet(format))
+        return usageError(QStringLiteral("export writes CSV only"));
+
+    options.save = parser.isSet(save);
+
+    if (options.command == Command::Watch) {
+        bool ok = false;
+        options.intervalSeconds = parser.value(interval).toInt(&ok);
+        if (!ok || options.intervalSeconds < 1)
+            return usageError(QStringLiteral("watch needs --interval with whole seconds from 1"));
+    }
+    if (!parser.isSet(mqtt)) {
+        for (const QCommandLineOption* mqttOnly :
+             {&name, &mqttUser, &mqttPasswordFile, &mqttCaFile}) {
+            if (parser.isSet(*mqttOnly))
+                return usageError(
+                    QStringLiteral("--%1 needs --mqtt").arg(mqttOnly->names().constFirst()));
+        }
+    }
+    options.mqttUrl = parser.value(mqtt);
+    options.busName = parser.value(name);
+    options.mqttUser = parser.value(mqttUser);
+    options.mqttPasswordFile = parser.value(mqttPasswordFile);
+    options.mqttCaFile = parser.value(mqttCaFile);
+
+    for (const auto& [option, target] :
+         {std::pair{&since, &options.sinceMs}, std::pair{&until, &options.untilMs}}) {
+        if (!parser.isSet(*option))
+            continue;
+        *target = isoTime(parser.value(*option));
+        if (!*target)
+            return usageError(QStringLiteral("--%1 takes an ISO 8601 time, e.g. "
+                                             "2024-05-01T12:00:00+02:00")
+                                  .arg(option->names().constFirst()));
+    }
+    options.output = parser.value(output);
+
+    return {ParsedArguments::Outcome::Run, options, {}};
+}
+
+} // namespace quentaris::cli

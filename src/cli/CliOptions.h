@@ -1,0 +1,48 @@
+#pragma once
+
+#include "cli/RecordWriter.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace quentaris::cli {
+
+enum class Command { Ports, Check, Search, Measure, Watch, Export };
+
+// What the command line asks for, checked: every value is in range and every option belongs to
+// the command. No password: that is read from a file or the environment when needed.
+struct CliOptions {
+    Command command = Command::Check;
+    QString folder;
+    std::optional<int> port;
+    QString device;
+    OutputFormat format = OutputFormat::Text;
+
+    bool save = false;  // search
+    QStringList romIds; // measure, watch; upper case
+
+    int intervalSeconds = 0; // watch
+    QString mqttUrl;
+    QString busName;
+    QString mqttUser;
+    QString mqttPasswordFile;
+    QString mqttCaFile;
+
+    std::optional<qint64> sinceMs; // export
+    std::optional<qint64> untilMs;
+    QString output;
+};
+
+struct ParsedArguments {
+    enum class Outcome { Run, Help, Version, UsageError };
+    Outcome outcome = Outcome::UsageError;
+    CliOptions options;
+    QString text; // the help, the version or what is wrong
+};
+
+// `arguments` with the program's name first, as QCoreApplication::arguments() gives them.
+// `defaultFolder` is the folder used without --folder.
+ParsedArguments parseArguments(const QStringList& arguments, const QString& defaultFolder);
+
+} // namespace quentaris::cli

@@ -1,0 +1,72 @@
+#include "cli/CliStation.h"
+
+#include "cli/ExitCode.h"
+#include "link/BusCheck.h"
+#include "registry/CommentFiles.h"
+#include "registry/ConfigFile.h"
+
+#include <QDir>
+
+namespace quentaris::cli {
+
+namespace {
+
+PortMap portMapOf(const CliOptions& options) {
+    return options.device.isEmpty() ? PortMap(options.folder)
+                                    : PortMap::fixedDevice(options.device);
+}
+
+} // namespace
+
+CliStation::CliStation(const CliOptions& options)
+    : options_(options), portMap_(portMapOf(options)), port_(portMap_),
+      station_(port_, clock_, messages_) {}
+
+void CliStation::loadConfiguration() {
+    const ConfigContents contents = readConfigFile(options_.folder);
+    // Set before the port first opens, so that no other device sees DTR and RTS go on; the
+    // port keeps number 1 for a file's number below 1.
+    if (const std::optional<int> number = options_.port ? options_.port : contents.portNumber)
+        port_.setPortNumber(*number);
+    for (qsizetype row = 0; row < contents.rows.size(); ++row)
+        station_.table.SLAVE_ROM[row] = contents.rows[row];
+    MAKE_SLAVES_FOLDER(options_.folder);
+}
+
+int CliStation::openPort() {
+    if (port_.isOpen() || port_.open())
+        return kOk;
+    tellError(port_.openFailureText());
+    return port_.openFailure() == QtSerialPort::OpenFailure::InUse ? kPortInUse : kPortCannotOpen;
+}
+
+int CliStation::checkBus() {
+    switch (quentaris::checkBus(station_.link, station_.messages)) {
+    case BusCheckResult::Ready:
+        return kOk;
+    case BusCheckResult::PortNotOpen:
+        return kPortCannotOpen;
+    case BusCheckResult::InterfaceSilent:
+    case BusCheckResult::Ending:
+        return kInterfaceSilent;
+    case BusCheckResult::Shorted:
+        return kShorted;
+    case BusCheckResult::NoPresence:
+        return kNoPresence;
+    }
+    Q_UNREACHABLE();
+}
+
+QString CliStation::devicePath(int number) const {
+    return portMap_.devicePath(number).value_or(QString());
+}
+
+QString CliStation::logPath() const {
+    return QDir(options_.folder).filePath(QStringLiteral("QUENTARIS.sqlite"));
+}
+
+QString CliStation::commentOf(const QString& romId) const {
+    return CommentFiles(options_.folder).load(romId);
+}
+
+} // namespace quentaris::cli

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "cli/CliOptions.h"
+#include "cli/StderrMessages.h"
+#include "link/PortMap.h"
+#include "link/QtSerialPort.h"
+#include "link/SteadyClock.h"
+#include "registry/Station.h"
+
+namespace quentaris::cli {
+
+// What one run of the cli holds, as the windowed program's main() does: the port on the folder's
+// port map (or the one device given), the clock, messages to stderr and the station.
+class CliStation {
+public:
+    explicit CliStation(const CliOptions& options);
+
+    // Takes the port number (--port over the file's) and the slave rows from QUENTARIS.ini and
+    // creates SLAVES/, as the windowed program does at start-up, leaving the port closed.
+    void loadConfiguration();
+    // Opens the port; an exit code and a message on stderr when it cannot.
+    int openPort();
+    // The bus check with its message on stderr; kOk when the bus is ready.
+    int checkBus();
+
+    QString folder() const { return options_.folder; }
+    QString devicePath(int number) const;
+    QString logPath() const;
+    QString commentOf(const QString& romId) const;
+
+    QtSerialPort& port() { return port_; }
+    Station& station() { return station_; }
+
+private:
+    const CliOptions& options_;
+    PortMap portMap_;
+    QtSerialPort port_;
+    SteadyClock clock_;
+    StderrMessages messages_;
+    Station station_;
+};
+
+} // namespace quentaris::cli

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace quentaris::cli {
+
+struct CliOptions;
+
+// Each command of quentaris-cli; each returns its exit code.
+int runPorts(const CliOptions& options);
+int runCheck(const CliOptions& options);
+int runSearch(const CliOptions& options);
+int runMeasure(const CliOptions& options);
+int runWatch(const CliOptions& options);
+int runExport(const CliOptions& options);
+
+} // namespace quentaris::cli

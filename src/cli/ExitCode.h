@@ -1,0 +1,19 @@
+#pragma once
+
+namespace quentaris::cli {
+
+// The exit codes of quentaris-cli, one per reason a script may want to tell apart.
+enum ExitCode : int {
+    kOk = 0,
+    kUsage = 1,           // bad command, option or value
+    kPortCannotOpen = 2,  // no device for the number, missing, no permission
+    kPortInUse = 3,       // another program holds the device
+    kInterfaceSilent = 4, // no answer to the echo, or the interface stopped answering
+    kShorted = 5,         // the bus line is shorted to ground
+    kNoPresence = 6,      // no slave answers the reset
+    kReadingFailed = 7,   // measure: a reading failed its check, gave no answer or a power-on value
+    kFileError = 8,       // the log, the CSV or the configuration could not be read or written
+    kMqttRefused = 9,     // the broker refused us, or the MQTT settings cannot work
+};
+
+} // namespace quentaris::cli

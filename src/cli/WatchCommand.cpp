@@ -1,0 +1,121 @@
+#include "cli/CliStation.h"
+#include "cli/Commands.h"
+#include "cli/EndSignals.h"
+#include "cli/ExitCode.h"
+#include "cli/MqttOptions.h"
+#include "cli/QuietViews.h"
+#include "cli/ReadingPrinter.h"
+#include "cli/SlaveSelection.h"
+#include "history/MeasuringCycle.h"
+#include "history/MeasuringSeries.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSysInfo>
+
+namespace quentaris::cli {
+
+namespace {
+
+// "<host>-COM<n>", or "<host>-<device name>" for a device given by its path.
+QString defaultBusName(const CliOptions& options, int portNumber) {
+    const QString bus = options.device.isEmpty() ? QStringLiteral("COM%1").arg(portNumber)
+                                                 : QFileInfo(options.device).fileName();
+    return QSysInfo::machineHostName() + QLatin1Char('-') + bus;
+}
+
+} // namespace
+
+int runWatch(const CliOptions& options) {
+    CliStation cli(options);
+    cli.loadConfiguration();
+    if (const int opened = cli.openPort(); opened != kOk)
+        return opened;
+    if (const int checked = cli.checkBus(); checked != kOk)
+        return checked;
+    if (const int chosen = chooseSlaves(cli, options.romIds); chosen != kOk)
+        return chosen;
+    Station& station = cli.station();
+    if (const int shortest = shortestIntervalSeconds(station.table);
+        options.intervalSeconds < shortest) {
+        tellError(QStringLiteral("these slaves need an interval of at least %1 s").arg(shortest));
+        return kUsage;
+    }
+
+    std::unique_ptr<MqttPublisher> publisher;
+    if (!options.mqttUrl.isEmpty()) {
+        QString error;
+        const std::optional<MqttSettings> settings =
+            mqttSettingsOf(options, defaultBusName(options, cli.port().portNumber()), error);
+        if (!settings) {
+            tellError(error);
+            return kUsage;
+        }
+        publisher = std::make_unique<MqttPublisher>(*settings);
+        if (!publisher->start(error)) {
+            tellError(error);
+            return kMqttRefused;
+        }
+    }
+
+    EndSignals endSignals;
+    if (!endSignals.install()) {
+        tellError(QStringLiteral("cannot watch SIGINT and SIGTERM"));
+        return kUsage;
+    }
+
+    QuietListRenderer list;
+    MeasuringSeries series(station, list, cli.logPath());
+    ReadingPrinter printer(options.format, cli);
+    int exitCode = kOk;
+    bool ending = false;
+    // The transaction under way fails at once, every wait ends and the cycle running is not
+    // logged; what was committed stays.
+    const auto end = [&](int code) {
+        if (ending)
+            return;
+        ending = true;
+        exitCode = code;
+        station.link.requestEnd();
+        QCoreApplication::quit();
+    };
+    const auto commentOf = [&cli](const QString& romId) { return cli.commentOf(romId); };
+
+    QObject::connect(&endSignals, &EndSignals::arrived, [&] { end(kOk); });
+    QObject::connect(&series, &MeasuringSeries::cycleLogged, [&](qint64 timeMs) {
+        // What the log holds, so that the output shows what was committed.
+        QList<Reading> readings;
+        if (!series.log().forEachReading(timeMs, timeMs,
+                                         [&](const Reading& reading) { readings << reading; })) {
+            tellError(series.log().errorText());
+            end(kFileError);
+            return;
+        }
+        printer.print(readings);
+        if (publisher)
+            publisher->publishReadings(readings, commentOf);
+    });
+    // The series ends by itself only when its log cannot be written; it has told why.
+    QObject::connect(&series, &MeasuringSeries::runningChanged, [&](bool running) {
+        if (!running)
+            end(kFileError);
+    });
+    if (publisher) {
+        QObject::connect(publisher.get(), &MqttPublisher::refused, [&](const QString& reason) {
+            tellError(QStringLiteral("the MQTT broker refused: %1").arg(reason));
+            end(kMqttRefused);
+        });
+    }
+
+    // The first cycle runs within start(): an end asked for meanwhile makes it fail too.
+    if (series.start(options.intervalSeconds))
+        QCoreApplication::exec();
+    else if (!ending)
+        exitCode = kFileError;
+    series.stop();
+    if (publisher)
+        publisher->stop();
+    return exitCode;
+}
+
+} // namespace quentaris::cli

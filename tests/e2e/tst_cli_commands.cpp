@@ -1,0 +1,346 @@
+#include "CliProcess.h"
+#include "ProgramFolder.h"
+#include "SimulatorProcess.h"
+#include "link/PortMap.h"
+#include "link/QtSerialPort.h"
+#include "rom/FamilyTable.h"
+#include "sim/RomCode.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quentaris;
+using namespace quentaris::testing;
+
+namespace {
+
+constexpr int kPort = 3;
+
+QString demoId(int family, int serial) {
+    return sim::romIdText(sim::romCode(quint8(family), quint64(serial)));
+}
+
+// The demo bus's sensors and what they read; its sixth slave has no sensor.
+QMap<QString, double> demoReadings() {
+    return {{demoId(0x28, 1), 21.5},
+            {demoId(0x28, 2), -10.125},
+            {demoId(0x28, 3), 25.0625},
+            {demoId(0x10, 4), 25.0},
+            {demoId(0x22, 5), 0.5}};
+}
+
+QStringList lines(const QByteArray& bytes) {
+    return QString::fromUtf8(bytes).split(QRegularExpression(QStringLiteral("\r?\n")),
+                                          Qt::SkipEmptyParts);
+}
+
+// Each line as a JSON object; an empty list when one is not.
+QList<QJsonObject> jsonLines(const QByteArray& bytes) {
+    QList<QJsonObject> objects;
+    for (const QString& line : lines(bytes)) {
+        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8());
+        if (!document.isObject())
+            return {};
+        objects << document.object();
+    }
+    return objects;
+}
+
+QStringList withFolder(QStringList arguments, const QString& folder) {
+    arguments.replaceInStrings(QStringLiteral("{folder}"), folder);
+    return arguments;
+}
+
+} // namespace
+
+class TestCliCommands : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void exitCodes_data();
+    void exitCodes();
+    void measureInEachFormat_data();
+    void measureInEachFormat();
+    void searchListsFamiliesAndIdChecks();
+    void searchSavesWhatMeasureThenReads();
+    void portsTellWhereTheInterfaceAnswers();
+    void deviceGivenByItsPath();
+
+private:
+    QString folder() const { return folder_->path(); }
+    bool serve(const QStringList& simOptions) {
+        simulator_ = std::make_unique<SimulatorProcess>(folder(), kPort, simOptions);
+        return simulator_->serving();
+    }
+    QString portLink() const { return folder_->filePath(QStringLiteral("ports/COM%1").arg(kPort)); }
+
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<SimulatorProcess> simulator_;
+};
+
+void TestCliCommands::init() {
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+}
+
+void TestCliCommands::cleanup() {
+    simulator_.reset();
+    folder_.reset();
+}
+
+void TestCliCommands::exitCodes_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("simOptions");
+    QTest::addColumn<bool>("portHeld");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("told"); // part of stderr; empty: stderr stays empty
+
+    const QStringList check{"check", "--folder", "{folder}", "--port", "3"};
+    const QStringList measure{"measure", "--folder", "{folder}", "--port", "3"};
+    QTest::newRow("ready") << check << QStringList() << false << 0 << "";
+    QTest::newRow("interface silent")
+        << check << QStringList{"--silent"} << false << 4 << "INTERFACE antwortet nicht !";
+    QTest::newRow("line shorted") << check << QStringList{"--shorted"} << false << 5
+                                  << "Kurzschluss gegen GND ?";
+    QTest::newRow("no presence pulse")
+        << check << QStringList{"--no-presence"} << false << 6 << "SLAVE antwortet nicht !";
+    QTest::newRow("port with a missing device")
+        << QStringList{"check", "--folder", "{folder}", "--port", "5"} << QStringList() << false
+        << 2 << "COM5";
+    QTest::newRow("port held by another program")
+        << check << QStringList() << true << 3 << "is in use";
+    QTest::newRow("search on a silent interface")
+        << QStringList{"search", "--folder", "{folder}", "--port", "3"} << QStringList{"--silent"}
+        << false << 4 << "INTERFACE antwortet nicht !";
+    QTest::newRow("measure: all readings checked") << measure << QStringList() << false << 0 << "";
+    QTest::newRow("measure: a scratchpad damaged on every read")
+        << measure << QStringList{"--damage-scratchpad", demoId(0x28, 2)} << false << 7 << "";
+    QTest::newRow("measure: a power-on value")
+        << measure << QStringList{"--power-on", demoId(0x10, 4)} << false << 7 << "";
+    QTest::newRow("export without a log")
+        << QStringList{"export", "--folder", "{folder}"} << QStringList() << false << 8 << "no log";
+
+    const struct {
+        const char* name;
+        QStringList arguments;
+    } usage[] = {
+        {"no command", {"--folder", "{folder}"}},
+        {"unknown command", {"frobnicate", "--folder", "{folder}"}},
+        {"unknown option", {"check", "--folder", "{folder}", "--colour"}},
+        {"port zero", {"check", "--folder", "{folder}", "--port", "0"}},
+        {"port and device",
+         {"check", "--folder", "{folder}", "--port", "3", "--device", "/dev/null"}},
+        {"unknown format", {"check", "--folder", "{folder}", "--format", "xml"}},
+        {"option of another command", {"measure", "--folder", "{folder}", "--save"}},
+        {"ROM id that is no hex", {"measure", "--folder", "{folder}", "28XYZ00000000001"}},
+        {"ROM id too short", {"measure", "--folder", "{folder}", "2800000001"}},
+        {"arguments to check", {"check", "--folder", "{folder}", "extra"}},
+        {"watch without interval", {"watch", "--folder", "{folder}"}},
+        {"watch with interval zero", {"watch", "--folder", "{folder}", "--interval", "0"}},
+        {"mqtt user without mqtt",
+         {"watch", "--folder", "{folder}", "--interval", "5", "--mqtt-user", "u"}},
+        {"export as JSON", {"export", "--folder", "{folder}", "--format", "json"}},
+        {"time that is no ISO 8601", {"export", "--folder", "{folder}", "--since", "yesterday"}},
+        {"missing folder", {"check", "--folder", "/nonexistent/quentaris"}},
+    };
+    for (const auto& [name, arguments] : usage)
+        QTest::newRow(name) << arguments << QStringList() << false << 1 << "quentaris-cli: ";
+}
+
+void TestCliCommands::exitCodes() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, simOptions);
+    QFETCH(bool, portHeld);
+    QFETCH(int, exitCode);
+    QFETCH(QString, told);
+    QVERIFY(serve(simOptions));
+    QVERIFY(QFile::link(folder_->filePath(QStringLiteral("missing")),
+                        folder_->filePath(QStringLiteral("ports/COM5"))));
+    // Another program on the port: a second process, as the windowed program would be.
+    QtSerialPort holder(PortMap(folder(), {}));
+    QVERIFY(holder.setPortNumber(kPort));
+    if (portHeld)
+        QVERIFY(holder.open());
+
+    const CliResult result = runCli(withFolder(arguments, folder()));
+
+    QVERIFY(result.finished);
+    QCOMPARE(result.exitCode, exitCode);
+    if (told.isEmpty())
+        QCOMPARE(result.err, QByteArray());
+    else
+        QVERIFY2(result.err.contains(told.toUtf8()), result.err.constData());
+    // An interface that cannot be reached is never mistaken for a silent one.
+    if (exitCode == 2 || exitCode == 3)
+        QVERIFY(!result.err.contains("INTERFACE"));
+}
+
+void TestCliCommands::measureInEachFormat_data() {
+    QTest::addColumn<QString>("format");
+    QTest::newRow("text") << "text";
+    QTest::newRow("csv") << "csv";
+    QTest::newRow("json") << "json";
+}
+
+void TestCliCommands::measureInEachFormat() {
+    QFETCH(QString, format);
+    QVERIFY(serve({}));
+    QVERIFY(QDir(folder()).mkdir(QStringLiteral("SLAVES")));
+    const QString commented = demoId(0x28, 3);
+    QVERIFY(ProgramFolder::write(folder_->filePath(QStringLiteral("SLAVES/%1.txt").arg(commented)),
+                                 "Kessel, Vorlauf\r\n"));
+
+    const CliResult result =
+        runCli({"measure", "--folder", folder(), "--port", "3", "--format", format});
+    QCOMPARE(result.exitCode, 0);
+
+    QMap<QString, double> celsius;
+    QMap<QString, QString> comments;
+    QSet<QString> verdicts;
+    if (format == QLatin1String("json")) {
+        const QList<QJsonObject> objects = jsonLines(result.out);
+        QCOMPARE(objects.size(), 5);
+        for (const QJsonObject& object : objects) {
+            const QString romId = object.value(QStringLiteral("rom_id")).toString();
+            celsius.insert(romId, object.value(QStringLiteral("celsius")).toDouble());
+            comments.insert(romId, object.value(QStringLiteral("comment")).toString());
+            verdicts << object.value(QStringLiteral("verdict")).toString();
+            QVERIFY(QDateTime::fromString(object.value(QStringLiteral("time")).toString(),
+                                          Qt::ISODateWithMs)
+                        .isValid());
+        }
+    } else if (format == QLatin1String("csv")) {
+        QStringList rows = lines(result.out);
+        QCOMPARE(rows.takeFirst(), QStringLiteral("time,rom_id,celsius,verdict,comment"));
+        QCOMPARE(rows.size(), 5);
+        for (const QString& row : rows) {
+            // The comment holds the only comma inside quotes.
+            const QStringList fields = row.section(QLatin1Char('"'), 0, 0).split(QLatin1Char(','));
+            celsius.insert(fields[1], fields[2].toDouble());
+            verdicts << fields[3];
+            comments.insert(fields[1], row.section(QLatin1Char('"'), 1, 1));
+        }
+    } else {
+        const QStringList rows = lines(result.out);
+        QCOMPARE(rows.size(), 5);
+        for (const QString& row : rows) {
+            const QStringList fields = row.split(QStringLiteral("  "));
+            QVERIFY2(fields[2].endsWith(QString::fromUtf8(" \u00B0C")), qPrintable(row));
+            celsius.insert(fields[1], fields[2].chopped(3).toDouble());
+            verdicts << fields[3];
+            comments.insert(fields[1], fields.value(4));
+        }
+    }
+    QCOMPARE(celsius, demoReadings());
+    QCOMPARE(verdicts, QSet<QString>{QStringLiteral("checked")});
+    QCOMPARE(comments.value(commented), QStringLiteral("Kessel, Vorlauf"));
+    QCOMPARE(comments.value(demoId(0x28, 1)), QString());
+}
+
+void TestCliCommands::searchListsFamiliesAndIdChecks() {
+    QVERIFY(serve({"--damage-rom", demoId(0x22, 5)}));
+
+    const CliResult result =
+        runCli({"search", "--folder", folder(), "--port", "3", "--format", "json"});
+
+    QCOMPARE(result.exitCode, 0);
+    const QList<QJsonObject> objects = jsonLines(result.out);
+    QCOMPARE(objects.size(), 6);
+    QMap<QString, QString> checks;
+    for (const QJsonObject& object : objects) {
+        const QString romId = object.value(QStringLiteral("rom_id")).toString();
+        QCOMPARE(object.value(QStringLiteral("family")).toString(), FAMILY_TEXT(romId));
+        checks.insert(romId.right(2), object.value(QStringLiteral("id_check")).toString());
+    }
+    QCOMPARE(checks,
+             (QMap<QString, QString>{
+                 {"28", "checked"}, {"10", "checked"}, {"22", "damaged"}, {"01", "checked"}}));
+    // Without --save the folder keeps no configuration.
+    QVERIFY(!QFile::exists(folder_->filePath(QStringLiteral("QUENTARIS.ini"))));
+}
+
+void TestCliCommands::searchSavesWhatMeasureThenReads() {
+    QVERIFY(serve({}));
+    const CliResult search = runCli({"search", "--folder", folder(), "--port", "3", "--save"});
+    QCOMPARE(search.exitCode, 0);
+    const QString iniPath = folder_->filePath(QStringLiteral("QUENTARIS.ini"));
+    QFile ini(iniPath);
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QList<QByteArray> saved = ini.readAll().split('\n');
+    ini.close();
+    QCOMPARE(saved.value(0), QByteArray(" 3 \r"));
+    QStringList savedIds;
+    for (const QByteArray& line : saved.mid(1))
+        if (!line.trimmed().isEmpty())
+            savedIds << QString::fromLatin1(line.trimmed());
+    // The file holds the slaves listed, in their order.
+    QStringList listed;
+    for (const QString& line : lines(search.out))
+        listed << line.section(QStringLiteral("  "), 0, 0);
+    QCOMPARE(savedIds, listed);
+    QCOMPARE(QSet<QString>(savedIds.cbegin(), savedIds.cend()),
+             (QSet<QString>{demoId(0x28, 1), demoId(0x28, 2), demoId(0x28, 3), demoId(0x10, 4),
+                            demoId(0x22, 5), demoId(0x01, 6)}));
+
+    // Measure without ids and without --port works on the file's port and rows: keep two.
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(" 3 \r\n" + savedIds[0].toLatin1() + "\r\n" + savedIds[3].toLatin1() + "\r\n");
+    ini.close();
+    const CliResult measure = runCli({"measure", "--folder", folder(), "--format", "json"});
+    QCOMPARE(measure.exitCode, 0);
+    QStringList measured;
+    for (const QJsonObject& object : jsonLines(measure.out))
+        measured << object.value(QStringLiteral("rom_id")).toString();
+    QCOMPARE(measured, (QStringList{savedIds[0], savedIds[3]}));
+}
+
+void TestCliCommands::portsTellWhereTheInterfaceAnswers() {
+    QVERIFY(serve({}));
+    QVERIFY(QFile::link(folder_->filePath(QStringLiteral("missing")),
+                        folder_->filePath(QStringLiteral("ports/COM5"))));
+
+    const CliResult result = runCli({"ports", "--folder", folder(), "--format", "json"});
+
+    QCOMPARE(result.exitCode, 0);
+    const QList<QJsonObject> objects = jsonLines(result.out);
+    QCOMPARE(objects.size(), 16);
+    for (int number = 1; number <= 16; ++number) {
+        const QJsonObject& object = objects[number - 1];
+        QCOMPARE(object.value(QStringLiteral("port")).toInt(), number);
+        const QString state = object.value(QStringLiteral("state")).toString();
+        if (number == kPort) {
+            QCOMPARE(state, QStringLiteral("interface"));
+            QCOMPARE(object.value(QStringLiteral("device")).toString(),
+                     QFileInfo(portLink()).canonicalFilePath());
+        } else {
+            // This machine's own serial ports may open, but none holds a bus interface.
+            QVERIFY2(state != QLatin1String("interface"), qPrintable(state));
+        }
+    }
+    QCOMPARE(objects[4].value(QStringLiteral("state")).toString(), QStringLiteral("cannot open"));
+}
+
+void TestCliCommands::deviceGivenByItsPath() {
+    QVERIFY(serve({}));
+    const QString device = QFileInfo(portLink()).canonicalFilePath();
+
+    const CliResult result =
+        runCli({"check", "--folder", folder(), "--device", device, "--format", "csv"});
+
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(lines(result.out),
+             (QStringList{"port,device,state", QStringLiteral("1,%1,ready").arg(device)}));
+}
+
+QTEST_GUILESS_MAIN(TestCliCommands)
+#include "tst_cli_commands.moc"

@@ -1,0 +1,308 @@
+#include "CliProcess.h"
+#include "MosquittoBroker.h"
+#include "SimulatorProcess.h"
+#include "history/HistoryLog.h"
+#include "history/MeasuringCycle.h"
+#include "registry/SlaveTable.h"
+#include "sim/RomCode.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+using namespace quentaris;
+using namespace quentaris::testing;
+
+namespace {
+
+constexpr int kPort = 3;
+
+QString demoId(int family, int serial) {
+    return sim::romIdText(sim::romCode(quint8(family), quint64(serial)));
+}
+
+// The shortest interval the demo bus allows, as the series works it out.
+int demoInterval() {
+    SlaveTable table;
+    const QStringList ids{demoId(0x28, 1), demoId(0x28, 2), demoId(0x28, 3),
+                          demoId(0x10, 4), demoId(0x22, 5), demoId(0x01, 6)};
+    for (int row = 0; row < ids.size(); ++row)
+        table.SLAVE_ROM[row] = ids[row];
+    return shortestIntervalSeconds(table);
+}
+
+// A reading as printed, logged or exported, for comparing them.
+struct Row {
+    qint64 timeMs = 0;
+    QString romId;
+    QString celsius;
+    QString verdict;
+    bool operator==(const Row&) const = default;
+};
+
+QString celsiusText(const std::optional<double>& celsius) {
+    return celsius ? QString::number(*celsius, 'g', 10) : QString();
+}
+
+// A watch running in the background, printing JSON Lines.
+class Watch {
+public:
+    Watch(const QStringList& arguments,
+          const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+        process_.setProcessEnvironment(environment);
+        process_.start(cliExecutable(), QStringList{"watch", "--format", "json"} + arguments);
+    }
+    ~Watch() {
+        process_.kill();
+        process_.waitForFinished();
+    }
+
+    // Reads printed readings until `cycles` cycles are complete (`perCycle` readings each).
+    bool waitForCycles(int cycles, int perCycle, int timeoutMs = 60000) {
+        const QDeadlineTimer deadline(timeoutMs);
+        while (rows_.size() < cycles * perCycle) {
+            if (deadline.hasExpired() || process_.state() == QProcess::NotRunning)
+                return false;
+            process_.waitForReadyRead(100);
+            takeLines();
+        }
+        return true;
+    }
+    // SIGTERM, then the exit code once it ended; -1 when it did not end normally in time.
+    int terminate() {
+        process_.terminate();
+        return finish();
+    }
+    int finish(int timeoutMs = 30000) {
+        if (!process_.waitForFinished(timeoutMs) || process_.exitStatus() != QProcess::NormalExit)
+            return -1;
+        takeLines();
+        err_ += process_.readAllStandardError();
+        return process_.exitCode();
+    }
+    const QList<Row>& rows() const { return rows_; }
+    QByteArray allOutput() const { return out_ + err_; }
+    bool malformed() const { return malformed_; }
+
+private:
+    void takeLines() {
+        while (process_.canReadLine()) {
+            const QByteArray line = process_.readLine();
+            out_ += line;
+            const QJsonObject object = QJsonDocument::fromJson(line).object();
+            const QDateTime time = QDateTime::fromString(
+                object.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
+            malformed_ = malformed_ || !time.isValid();
+            const QJsonValue celsius = object.value(QStringLiteral("celsius"));
+            rows_.append(
+                {time.toMSecsSinceEpoch(), object.value(QStringLiteral("rom_id")).toString(),
+                 celsius.isNull() ? QString() : QString::number(celsius.toDouble(), 'g', 10),
+                 object.value(QStringLiteral("verdict")).toString()});
+        }
+    }
+
+    QProcess process_;
+    QList<Row> rows_;
+    QByteArray out_;
+    QByteArray err_;
+    bool malformed_ = false;
+};
+
+} // namespace
+
+class TestCliWatch : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void seriesEndsOnSignalWithItsCyclesLogged_data();
+    void seriesEndsOnSignalWithItsCyclesLogged();
+    void exportMatchesTheLog();
+    void publishesToTheBroker_data();
+    void publishesToTheBroker();
+    void wrongPasswordIsRefused();
+
+private:
+    QString folder() const { return folder_->path(); }
+    QList<Row> logRows(qint64 fromMs = 0) {
+        QList<Row> rows;
+        HistoryLog log(folder_->filePath(QStringLiteral("QUENTARIS.sqlite")));
+        if (!log.open())
+            return rows;
+        log.forEachReading(fromMs, std::numeric_limits<qint64>::max(), [&](const Reading& reading) {
+            rows.append({reading.timeMs, reading.romId, celsiusText(reading.celsius),
+                         verdictWord(reading.verdict)});
+        });
+        return rows;
+    }
+    // Runs a watch over two cycles on the demo bus and ends it with SIGTERM.
+    bool watchTwoCycles() {
+        Watch watch(
+            {"--folder", folder(), "--port", "3", "--interval", QString::number(demoInterval())});
+        return watch.waitForCycles(2, 5) && watch.terminate() == 0;
+    }
+
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<SimulatorProcess> simulator_;
+};
+
+void TestCliWatch::init() {
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    simulator_ = std::make_unique<SimulatorProcess>(folder(), kPort, QStringList());
+    QVERIFY(simulator_->serving());
+}
+
+void TestCliWatch::cleanup() {
+    simulator_.reset();
+    folder_.reset();
+}
+
+void TestCliWatch::seriesEndsOnSignalWithItsCyclesLogged_data() {
+    QTest::addColumn<QStringList>("romIds"); // empty: the slaves a search finds
+    QTest::addColumn<int>("perCycle");
+    QTest::newRow("slaves found by a search") << QStringList() << 5;
+    QTest::newRow("slaves named") << QStringList{demoId(0x28, 2), demoId(0x22, 5)} << 2;
+}
+
+void TestCliWatch::seriesEndsOnSignalWithItsCyclesLogged() {
+    QFETCH(QStringList, romIds);
+    QFETCH(int, perCycle);
+    Watch watch(QStringList{"--folder", folder(), "--port", "3", "--interval",
+                            QString::number(demoInterval())} +
+                romIds);
+    QVERIFY(watch.waitForCycles(2, perCycle));
+
+    // A second cli meanwhile learns that the port is in use.
+    const CliResult second = runCli({"check", "--folder", folder(), "--port", "3"});
+    QCOMPARE(second.exitCode, 3);
+    QVERIFY2(second.err.contains("is in use"), second.err.constData());
+
+    QCOMPARE(watch.terminate(), 0);
+    QVERIFY(!watch.malformed());
+    // Every cycle committed was printed, and nothing else: whole cycles, none cut off.
+    const QList<Row> logged = logRows();
+    QCOMPARE(logged, watch.rows());
+    QVERIFY(logged.size() >= 2 * perCycle);
+    QCOMPARE(logged.size() % perCycle, 0);
+    for (const Row& row : logged) {
+        QCOMPARE(row.verdict, QStringLiteral("checked"));
+        if (!romIds.isEmpty())
+            QVERIFY(romIds.contains(row.romId));
+    }
+    // The port is free again.
+    QCOMPARE(runCli({"check", "--folder", folder(), "--port", "3"}).exitCode, 0);
+}
+
+void TestCliWatch::exportMatchesTheLog() {
+    QVERIFY(watchTwoCycles());
+    const QList<Row> logged = logRows();
+    QVERIFY(logged.size() >= 10);
+
+    const CliResult exported = runCli({"export", "--folder", folder()});
+    QCOMPARE(exported.exitCode, 0);
+    QStringList lines =
+        QString::fromUtf8(exported.out).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(lines.takeFirst(), QStringLiteral("time,rom_id,comment,celsius,verdict"));
+    QList<Row> rows;
+    for (const QString& line : lines) {
+        const QStringList fields = line.split(QLatin1Char(','));
+        QCOMPARE(fields.size(), 5);
+        rows.append({QDateTime::fromString(fields[0], Qt::ISODateWithMs).toMSecsSinceEpoch(),
+                     fields[1], fields[3], fields[4]});
+    }
+    QCOMPARE(rows, logged);
+
+    // --since from the second cycle on, into a file.
+    const qint64 second = logged[5].timeMs;
+    const QString output = folder_->filePath(QStringLiteral("since.csv"));
+    const QString since =
+        QDateTime::fromMSecsSinceEpoch(second, QTimeZone(3600)).toString(Qt::ISODateWithMs);
+    const CliResult later =
+        runCli({"export", "--folder", folder(), "--since", since, "--output", output});
+    QCOMPARE(later.exitCode, 0);
+    QCOMPARE(later.out, QByteArray());
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(qsizetype(file.readAll().count("\r\n")), 1 + logRows(second).size());
+    QCOMPARE(logRows(second).size(), logged.size() - 5);
+}
+
+void TestCliWatch::publishesToTheBroker_data() {
+    QTest::addColumn<QString>("passwordFrom");
+    QTest::newRow("password file") << "file";
+    QTest::newRow("environment") << "environment";
+}
+
+void TestCliWatch::publishesToTheBroker() {
+    QFETCH(QString, passwordFrom);
+    MosquittoBroker broker;
+    QVERIFY(broker.addUser(QStringLiteral("bus"), QStringLiteral("s3cret-right")));
+    QVERIFY(broker.start());
+    const QString passwordFile = folder_->filePath(QStringLiteral("password"));
+    QFile file(passwordFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("s3cret-right\n");
+    file.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QStringList arguments{
+        "--folder",   folder(),
+        "--port",     "3",
+        "--interval", QString::number(demoInterval()),
+        "--mqtt",     QStringLiteral("mqtt://bus@127.0.0.1:%1").arg(broker.port()),
+        "--name",     "testbus"};
+    if (passwordFrom == QLatin1String("file"))
+        arguments << "--mqtt-password-file" << passwordFile;
+    else
+        environment.insert(QStringLiteral("QUENTARIS_MQTT_PASSWORD"),
+                           QStringLiteral("s3cret-right"));
+
+    MqttSubscription states(broker.port(), QStringLiteral("quentaris/testbus/+/state"), 5, 30);
+    QVERIFY(states.waitSubscribed());
+    Watch watch(arguments, environment);
+    QMap<QString, double> celsius;
+    for (const MqttMessage& message : states.messages())
+        celsius.insert(message.topic.section(QLatin1Char('/'), 2, 2),
+                       QJsonDocument::fromJson(message.payload)
+                           .object()
+                           .value(QStringLiteral("celsius"))
+                           .toDouble());
+    QCOMPARE(celsius.size(), 5);
+    QCOMPARE(celsius.value(demoId(0x28, 2)), -10.125);
+
+    QCOMPARE(watch.terminate(), 0);
+    // Told on the way out: the bus is offline.
+    const QList<MqttMessage> availability =
+        retainedMessages(broker.port(), QStringLiteral("quentaris/testbus/availability"));
+    QCOMPARE(availability.size(), 1);
+    QCOMPARE(availability[0].payload, QByteArray("offline"));
+    QVERIFY(!watch.allOutput().contains("s3cret"));
+}
+
+void TestCliWatch::wrongPasswordIsRefused() {
+    MosquittoBroker broker;
+    QVERIFY(broker.addUser(QStringLiteral("bus"), QStringLiteral("s3cret-right")));
+    QVERIFY(broker.start());
+    const QString passwordFile = folder_->filePath(QStringLiteral("password"));
+    QFile file(passwordFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("w0ng-pass\n");
+    file.close();
+
+    Watch watch({"--folder", folder(), "--port", "3", "--interval", QString::number(demoInterval()),
+                 "--mqtt", QStringLiteral("mqtt://bus@127.0.0.1:%1").arg(broker.port()),
+                 "--mqtt-password-file", passwordFile});
+
+    QCOMPARE(watch.finish(), 9);
+    QVERIFY2(watch.allOutput().contains("refused"), watch.allOutput().constData());
+    QVERIFY(!watch.allOutput().contains("w0ng-pass"));
+}
+
+QTEST_GUILESS_MAIN(TestCliWatch)
+#include "tst_cli_watch.moc"
