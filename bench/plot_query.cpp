@@ -29,10 +29,10 @@ constexpr double kAllBoundMs = 1000.0;
 constexpr double kZoomBoundMs = 100.0;
 constexpr double kPeakBoundMiB = 200.0;
 
-using Clock = std::chrono::steady_clock;
+using WallClock = std::chrono::steady_clock;
 
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+double msSince(WallClock::time_point start) {
+    return std::chrono::duration<double, std::milli>(WallClock::now() - start).count();
 }
 
 // Every 97th reading fails, and one sensor is silent for a week in spring.
@@ -69,7 +69,7 @@ double zoomMs(const HistoryLog& log, qint64 width, qint64& buckets) {
     std::vector<double> runs;
     for (int place = 0; place < kZoomPlaces; ++place) {
         const qint64 from = kStart + qint64(random.bounded(kMinutes)) * kMinute;
-        const auto start = Clock::now();
+        const auto start = WallClock::now();
         const QList<PlotSeries> plot = log.plotSeries(from, from + width, kMaxBuckets);
         runs.push_back(msSince(start));
         for (const PlotSeries& series : plot)
@@ -90,7 +90,7 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "no log: %s\n", qPrintable(log.errorText()));
             return 1;
         }
-        const auto start = Clock::now();
+        const auto start = WallClock::now();
         if (!build(log))
             return 1;
         std::printf("# %d sensors x %d minutes\n", kSensors, kMinutes);
@@ -99,7 +99,7 @@ int main(int argc, char* argv[]) {
     bench::printReport("log file size", QFileInfo(path).size() / 1048576.0, "MiB");
 
     bool kept = true;
-    const auto start = Clock::now();
+    const auto start = WallClock::now();
     HistoryLog log(path);
     if (!log.open()) {
         std::fprintf(stderr, "%s\n", qPrintable(log.errorText()));
