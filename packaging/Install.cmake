@@ -47,13 +47,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME quentaris-cli)
+# The history log's SQLite driver is a Qt plugin, which dpkg-shlibdeps cannot see.
+set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS libqt6sql6-sqlite)
 set(CPACK_COMPONENT_CLI_DESCRIPTION
-    "1-Wire bus tool for the command line\n quentaris-cli checks, searches and measures a 1-Wire bus behind the Quentaris\n bus interface, logs measuring series and publishes them over MQTT;\n quentaris-sim simulates the bus interface on a pseudo-terminal.")
+    "1-Wire bus tool for the command line\nquentaris-cli checks, searches and measures a 1-Wire bus behind the Quentaris\nbus interface, logs measuring series and publishes them over MQTT;\nquentaris-sim simulates the bus interface on a pseudo-terminal.")
 
 set(CPACK_DEBIAN_WINDOWS_PACKAGE_NAME quentaris)
 # The windowed program's users get the command line too; a server takes quentaris-cli alone.
 set(CPACK_DEBIAN_WINDOWS_PACKAGE_DEPENDS "quentaris-cli (= ${PROJECT_VERSION})")
 set(CPACK_COMPONENT_WINDOWS_DESCRIPTION
-    "1-Wire bus tool with windows\n Quentaris searches, measures and logs the sensors of a 1-Wire bus behind the\n Quentaris bus interface, with slave list, plots and manual console.")
+    "1-Wire bus tool with windows\nQuentaris searches, measures and logs the sensors of a 1-Wire bus behind the\nQuentaris bus interface, with slave list, comments and manual console.")
 
 include(CPack)
