@@ -30,11 +30,13 @@ int main(int argc, char* argv[]) {
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quentaris-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUENTARIS_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Serves a simulated 1-Wire bus interface on a pseudo-terminal until SIGINT or SIGTERM."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption link(
         QStringLiteral("link"), QStringLiteral("Symlink to the pseudo-terminal (e.g. ports/COM1)."),
         QStringLiteral("path"));

@@ -1,5 +1,6 @@
 #include "cli/CliOptions.h"
 
+#include "registry/DataFolder.h"
 #include "rom/RomIdText.h"
 #include "sensors/SensorSettings.h"
 
@@ -102,7 +103,7 @@ ParsedArguments usageError(const QString& text) {
 
 } // namespace
 
-ParsedArguments parseArguments(const QStringList& arguments, const QString& defaultFolder) {
+ParsedArguments parseArguments(const QStringList& arguments, const QString& programFolder) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(kDescription));
     const QCommandLineOption help = parser.addHelpOption();
@@ -116,7 +117,8 @@ ParsedArguments parseArguments(const QStringList& arguments, const QString& defa
     const QCommandLineOption folder(
         QStringLiteral("folder"),
         QStringLiteral("Where QUENTARIS.ini, SLAVES/, QUENTARIS.sqlite and ports/ live (default: "
-                       "the program's folder)."),
+                       "the program's folder when writable and not installed, else "
+                       "~/.local/share/quentaris)."),
         QStringLiteral("dir"));
     const QCommandLineOption port(QStringLiteral("port"),
                                   QStringLiteral("Port number 1-16 (default: QUENTARIS.ini's)."),
@@ -181,8 +183,7 @@ ParsedArguments parseArguments(const QStringList& arguments, const QString& defa
     if (parser.isSet(version))
         return {ParsedArguments::Outcome::Version,
                 {},
-                QCoreApplication::applicationName() + QLatin1Char(' ') +
-                    QCoreApplication::applicationVersion()};
+                QStringLiteral("quentaris-cli ") + QCoreApplication::applicationVersion()};
 
     QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
@@ -211,7 +212,8 @@ ParsedArguments parseArguments(const QStringList& arguments, const QString& defa
         options.romIds << romId.toUpper();
     }
 
-    options.folder = parser.isSet(folder) ? parser.value(folder) : defaultFolder;
+    options.folder = chooseDataFolder(programFolder, parser.value(folder),
+                                      QStringLiteral(QUENTARIS_INSTALL_BINDIR));
     if (!QFileInfo(options.folder).isDir())
         return usageError(QStringLiteral("no folder %1").arg(options.folder));
 

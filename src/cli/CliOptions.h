@@ -46,7 +46,7 @@ struct ParsedArguments {
 };
 
 // `arguments` with the program's name first, as QCoreApplication::arguments() gives them.
-// `defaultFolder` is the folder used without --folder.
-ParsedArguments parseArguments(const QStringList& arguments, const QString& defaultFolder);
+// Without --folder the data folder is chosen for a program in `programFolder`.
+ParsedArguments parseArguments(const QStringList& arguments, const QString& programFolder);
 
 } // namespace quentaris::cli

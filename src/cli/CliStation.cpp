@@ -36,7 +36,7 @@ void CliStation::loadConfiguration() {
 int CliStation::openPort() {
     if (port_.isOpen() || port_.open())
         return kOk;
-    tellError(port_.openFailureText());
+    tellError(portOpenFailedMessage(port_));
     return port_.openFailure() == QtSerialPort::OpenFailure::InUse ? kPortInUse : kPortCannotOpen;
 }
 

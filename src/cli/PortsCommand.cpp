@@ -16,6 +16,8 @@ QString portState(QtSerialPort& port, CommandLink& link) {
         case QtSerialPort::OpenFailure::InUse:
             return QStringLiteral("in use");
         case QtSerialPort::OpenFailure::None:
+        case QtSerialPort::OpenFailure::Missing:
+        case QtSerialPort::OpenFailure::PermissionDenied:
         case QtSerialPort::OpenFailure::Refused:
             break;
         }

@@ -1,5 +1,6 @@
 #include "cli/StderrMessages.h"
 
+#include <QStringList>
 #include <cstdio>
 
 namespace quentaris::cli {
@@ -9,9 +10,12 @@ void StderrMessages::showMessage(const QString& text) {
 }
 
 void tellError(const QString& text) {
-    // One write per line, so that lines of a series stay whole beside other output.
-    const QByteArray line = "quentaris-cli: " + text.toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    // One write per message, so that lines of a series stay whole beside other output; each line
+    // says whose it is.
+    QByteArray lines;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        lines += "quentaris-cli: " + line.toUtf8() + '\n';
+    std::fwrite(lines.constData(), 1, size_t(lines.size()), stderr);
     std::fflush(stderr);
 }
 

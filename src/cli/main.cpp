@@ -13,7 +13,8 @@ using namespace quentaris::cli;
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("quentaris-cli"));
+    // The name of the user's data folder, shared with the windowed program.
+    QCoreApplication::setApplicationName(QStringLiteral("quentaris"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUENTARIS_VERSION));
 
     const ParsedArguments parsed =

@@ -19,6 +19,14 @@ std::optional<ProgramOptions> parseProgramOptions(const QStringList& arguments, 
             .arg(kLongestIntervalSeconds),
         QStringLiteral("S"), QString::number(kDefaultIntervalSeconds));
     parser.addOption(interval);
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption folder(
+        QStringLiteral("folder"),
+        QStringLiteral("Ordner für QUENTARIS.ini, SLAVES/, QUENTARIS.sqlite und ports/ (sonst der "
+                       "Programmordner, wenn beschreibbar und nicht installiert, sonst "
+                       "~/.local/share/quentaris)"),
+        QStringLiteral("DIR"));
+    parser.addOption(folder);
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return std::nullopt;
@@ -28,6 +36,8 @@ std::optional<ProgramOptions> parseProgramOptions(const QStringList& arguments, 
         options.help = parser.helpText();
         return options;
     }
+    options.version = parser.isSet(version);
+    options.folder = parser.value(folder);
     bool number = false;
     const QString text = parser.value(interval);
     options.intervalSeconds = text.toInt(&number);

@@ -16,8 +16,12 @@ QString historyLogPath(const QString& programFolder);
 struct ProgramOptions {
     // --interval S: the interval the "Messreihe starten" dialog offers first.
     int intervalSeconds = kDefaultIntervalSeconds;
+    // --folder DIR: where QUENTARIS.ini, SLAVES/, the log and ports/ live; empty when not given.
+    QString folder;
     // --help: the text to print instead of starting.
     std::optional<QString> help;
+    // --version: print the version instead of starting.
+    bool version = false;
 };
 
 // Reads `arguments` (the program's name first). None, with `error` set, for an unknown option or

@@ -29,9 +29,9 @@ BusCheckResult noAnswerResult(LinkError error) {
 
 // A transaction without an answer says nothing of the line or the slaves: silence is no short
 // and no presence pulse, but an interface that stopped answering or went away.
-QString noAnswerMessage(LinkError error) {
+QString noAnswerMessage(LinkError error, const SerialPort& port) {
     if (error == LinkError::OpenFailed)
-        return QStringLiteral("COM PORT kann nicht geöffnet werden");
+        return portOpenFailedMessage(port);
     return QStringLiteral("INTERFACE antwortet nicht !");
 }
 
@@ -42,7 +42,7 @@ BusCheckResult checkBus(CommandLink& link, MessageSink& messages) {
     if (!port.isOpen())
         port.open();
     if (!port.isOpen()) {
-        messages.showMessage(noAnswerMessage(LinkError::OpenFailed));
+        messages.showMessage(portOpenFailedMessage(port));
         return BusCheckResult::PortNotOpen;
     }
     for (const CheckStep& step : kSteps) {
@@ -56,7 +56,7 @@ BusCheckResult checkBus(CommandLink& link, MessageSink& messages) {
             messages.showMessage(QString::fromUtf8(step.message));
             return step.failure;
         }
-        messages.showMessage(noAnswerMessage(answer.error()));
+        messages.showMessage(noAnswerMessage(answer.error(), port));
         return noAnswerResult(answer.error());
     }
     return BusCheckResult::Ready;
@@ -64,6 +64,12 @@ BusCheckResult checkBus(CommandLink& link, MessageSink& messages) {
 
 quint8 BUS_CHECK(CommandLink& link, MessageSink& messages) {
     return checkBus(link, messages) == BusCheckResult::Ready ? 1 : 0;
+}
+
+QString portOpenFailedMessage(const SerialPort& port) {
+    const QString reason = port.openFailureText();
+    const QString fixed = QStringLiteral("COM PORT kann nicht geöffnet werden");
+    return reason.isEmpty() ? fixed : fixed + QLatin1Char('\n') + reason;
 }
 
 bool interfaceAnswers(CommandLink& link) {
@@ -76,7 +82,7 @@ std::optional<quint8> sendOrTell(CommandLink& link, MessageSink& messages, quint
     if (answer.ok())
         return answer.byte();
     if (!link.ending())
-        messages.showMessage(noAnswerMessage(answer.error()));
+        messages.showMessage(noAnswerMessage(answer.error(), link.port()));
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 #include <optional>
 
@@ -7,6 +8,7 @@ namespace quentaris {
 
 class CommandLink;
 class MessageSink;
+class SerialPort;
 
 // Which link of the chain from port to slaves the bus check found failing.
 enum class BusCheckResult {
@@ -24,6 +26,9 @@ enum class BusCheckResult {
 BusCheckResult checkBus(CommandLink& link, MessageSink& messages);
 // checkBus as the windows ask it: 1 when ready, else 0.
 quint8 BUS_CHECK(CommandLink& link, MessageSink& messages);
+
+// "COM PORT kann nicht geöffnet werden", then on the next lines why, as far as the port can tell.
+QString portOpenFailedMessage(const SerialPort& port);
 
 // Whether a bus interface answers the echo on the link's port, one transaction, nothing told.
 bool interfaceAnswers(CommandLink& link);

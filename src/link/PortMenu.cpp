@@ -98,7 +98,7 @@ void PortMenu::MENUE_OPEN_Click() {
     gate_.run([&] {
         SerialPort& port = link_.port();
         if (!port.isOpen() && !port.open())
-            messages_.showMessage(QStringLiteral("COM PORT kann nicht geöffnet werden"));
+            messages_.showMessage(portOpenFailedMessage(port));
     });
 }
 

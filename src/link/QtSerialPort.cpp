@@ -1,12 +1,15 @@
 #include "link/QtSerialPort.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -36,41 +39,109 @@ bool lockDevice(int descriptor) {
     return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
 }
 
-enum class Probe { Held, Free, Unopenable };
+enum class Probe { Held, Free, Denied, Missing, Unopenable };
 
 // What a descriptor of our own finds at the device after the port would not open: Qt's refusal
 // does not tell a held device from one we may not open.
 Probe probeDevice(const QString& path) {
     const int descriptor =
         ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        // EBUSY: the holder set TIOCEXCL.
-        return errno == EBUSY ? Probe::Held : Probe::Unopenable;
+    if (descriptor < 0) {
+        switch (errno) {
+        case EBUSY: // the holder set TIOCEXCL
+            return Probe::Held;
+        case EACCES:
+        case EPERM:
+            return Probe::Denied;
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+            return Probe::Missing;
+        default:
+            return Probe::Unopenable;
+        }
+    }
     const bool held = !lockDevice(descriptor) && errno == EWOULDBLOCK;
     ::close(descriptor);
     return held ? Probe::Held : Probe::Free;
 }
+
+// The device's group when its members may read and write it, as dialout's may a serial port.
+std::optional<QString> accessGroup(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 ||
+        (status.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
+        return std::nullopt;
+    const group* entry = ::getgrgid(status.st_gid);
+    if (!entry)
+        return std::nullopt;
+    return QString::fromLocal8Bit(entry->gr_name);
+}
 #endif
 
-// Whether a refused open of the device at `path` means that another program holds it.
-bool heldElsewhere(const QSerialPort& port, const QString& path) {
+// Why the device at `path` refused to open.
+QtSerialPort::OpenFailure failureAt(const QSerialPort& port, const QString& path) {
+    using OpenFailure = QtSerialPort::OpenFailure;
 #ifdef Q_OS_UNIX
     switch (probeDevice(path)) {
     case Probe::Held:
-        return true;
+        return OpenFailure::InUse;
     case Probe::Free:
         // We may open the device ourselves, so Qt's permission error came from the lock file of a
         // program that holds no lock of ours.
-        return port.error() == QSerialPort::PermissionError;
+        return port.error() == QSerialPort::PermissionError ? OpenFailure::InUse
+                                                            : OpenFailure::Refused;
+    case Probe::Denied:
+        return OpenFailure::PermissionDenied;
+    case Probe::Missing:
+        return OpenFailure::Missing;
     case Probe::Unopenable:
-        return false;
+        return OpenFailure::Refused;
     }
     Q_UNREACHABLE();
 #else
     Q_UNUSED(path);
     // Windows opens serial ports exclusively and refuses a second opener access.
-    return port.error() == QSerialPort::PermissionError;
+    switch (port.error()) {
+    case QSerialPort::PermissionError:
+        return OpenFailure::InUse;
+    case QSerialPort::DeviceNotFoundError:
+        return OpenFailure::Missing;
+    default:
+        return OpenFailure::Refused;
+    }
 #endif
+}
+
+// The text for the user below "COM PORT kann nicht geöffnet werden".
+QString failureText(QtSerialPort::OpenFailure failure, const QSerialPort& port,
+                    const QString& path) {
+    using OpenFailure = QtSerialPort::OpenFailure;
+    switch (failure) {
+    case OpenFailure::Missing: {
+        const QFileInfo entry(path);
+        if (entry.isSymLink())
+            return QStringLiteral("Gerät %1 nicht vorhanden (%2 zeigt darauf)")
+                .arg(entry.symLinkTarget(), path);
+        return QStringLiteral("Gerät %1 nicht vorhanden").arg(path);
+    }
+    case OpenFailure::PermissionDenied: {
+#ifdef Q_OS_UNIX
+        if (const std::optional<QString> group = accessGroup(path))
+            return QStringLiteral("Keine Berechtigung für %1: das Gerät gehört der Gruppe %2.\n"
+                                  "Abhilfe: sudo usermod -aG %2 $USER, danach neu anmelden.")
+                .arg(path, *group);
+#endif
+        return QStringLiteral("Keine Berechtigung für %1").arg(path);
+    }
+    case OpenFailure::InUse:
+        return QStringLiteral("%1 wird von einem anderen Programm benutzt").arg(path);
+    case OpenFailure::None:
+    case OpenFailure::NoDevice:
+    case OpenFailure::Refused:
+        break;
+    }
+    return path + QStringLiteral(": ") + port.errorString();
 }
 
 } // namespace
@@ -96,17 +167,16 @@ bool QtSerialPort::open() {
     const std::optional<QString> path = portMap_.devicePath(number_);
     if (!path)
         return failOpen(OpenFailure::NoDevice,
-                        QStringLiteral("COM%1 names no device").arg(number_));
+                        QStringLiteral("COM%1 ist kein Gerät zugeordnet").arg(number_));
     port_.setPortName(*path);
     if (!port_.open(QIODevice::ReadWrite)) {
-        if (heldElsewhere(port_, *path))
-            return failOpen(OpenFailure::InUse, *path + QStringLiteral(" is in use"));
-        return failOpen(OpenFailure::Refused, *path + QStringLiteral(": ") + port_.errorString());
+        const OpenFailure failure = failureAt(port_, *path);
+        return failOpen(failure, failureText(failure, port_, *path));
     }
 #ifdef Q_OS_UNIX
     if (!lockDevice(port_.handle())) {
         port_.close();
-        return failOpen(OpenFailure::InUse, *path + QStringLiteral(" is in use"));
+        return failOpen(OpenFailure::InUse, failureText(OpenFailure::InUse, port_, *path));
     }
 #endif
     // Pseudo-terminals have no modem lines: a refusal here is no reason to fail the open.

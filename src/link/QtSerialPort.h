@@ -14,10 +14,12 @@ class QtSerialPort final : public SerialPort {
 public:
     // Why the last open failed.
     enum class OpenFailure {
-        None,     // the last open succeeded, or none failed yet
-        NoDevice, // the port number names no device
-        InUse,    // another program holds the device
-        Refused,  // missing, no permission, not a serial device
+        None,             // the last open succeeded, or none failed yet
+        NoDevice,         // the port number names no device
+        Missing,          // the device (or a ports/ link's target) does not exist
+        PermissionDenied, // the user may not open the device
+        InUse,            // another program holds the device
+        Refused,          // anything else, e.g. not a serial device
     };
 
     explicit QtSerialPort(PortMap portMap, QObject* parent = nullptr);
@@ -27,8 +29,8 @@ public:
     bool open() override;
     void close() override;
     OpenFailure openFailure() const { return openFailure_; }
-    // The device path and the system's reason for the last failed open, for the user.
-    QString openFailureText() const { return openFailureText_; }
+    // The device path and the reason of the last failed open; for permission, the group to join.
+    QString openFailureText() const override { return openFailureText_; }
 
     int portNumber() const override { return number_; }
     bool setPortNumber(int number) override;

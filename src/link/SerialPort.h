@@ -38,6 +38,10 @@ public:
     virtual bool dtrEnabled() const = 0;
     virtual bool rtsEnabled() const = 0;
 
+    // Why the last open failed, for the user (device, cause, remedy); empty when the port
+    // cannot tell.
+    virtual QString openFailureText() const { return {}; }
+
 Q_SIGNALS:
     // Emitted when received bytes arrive.
     void bytesArrived();

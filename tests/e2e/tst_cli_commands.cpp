@@ -116,9 +116,9 @@ void TestCliCommands::exitCodes_data() {
         << check << QStringList{"--no-presence"} << false << 6 << "SLAVE antwortet nicht !";
     QTest::newRow("port with a missing device")
         << QStringList{"check", "--folder", "{folder}", "--port", "5"} << QStringList() << false
-        << 2 << "COM5";
+        << 2 << "ports/COM5 zeigt darauf";
     QTest::newRow("port held by another program")
-        << check << QStringList() << true << 3 << "is in use";
+        << check << QStringList() << true << 3 << "wird von einem anderen Programm benutzt";
     QTest::newRow("search on a silent interface")
         << QStringList{"search", "--folder", "{folder}", "--port", "3"} << QStringList{"--silent"}
         << false << 4 << "INTERFACE antwortet nicht !";

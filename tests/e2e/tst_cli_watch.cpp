@@ -182,7 +182,8 @@ void TestCliWatch::seriesEndsOnSignalWithItsCyclesLogged() {
     // A second cli meanwhile learns that the port is in use.
     const CliResult second = runCli({"check", "--folder", folder(), "--port", "3"});
     QCOMPARE(second.exitCode, 3);
-    QVERIFY2(second.err.contains("is in use"), second.err.constData());
+    QVERIFY2(second.err.contains("wird von einem anderen Programm benutzt"),
+             second.err.constData());
 
     QCOMPARE(watch.terminate(), 0);
     QVERIFY(!watch.malformed());

@@ -26,7 +26,9 @@ const QString kSensor = sim::romIdText(sim::romCode(0x28, 0xA1));
 const QString kOther = sim::romIdText(sim::romCode(0x10, 0xB2));
 const QString kSensorText = QString::fromUtf8("-10.13 \u00B0C");
 
-const QString kPortMissing = QString::fromUtf8("COM PORT kann nicht geöffnet werden");
+// The unplugged device's link went away with it, so its number names no device.
+const QString kPortMissing =
+    QString::fromUtf8("COM PORT kann nicht geöffnet werden\nCOM3 ist kein Gerät zugeordnet");
 
 enum class Operation { Search, ReadScratchpad, ConvertOne, ConsoleReadBytes };
 

@@ -1,3 +1,4 @@
+#include "FileMode.h"
 #include "FileSizeLimit.h"
 #include "PermissionsEnforced.h"
 #include "ProgramFolder.h"
@@ -46,20 +47,6 @@ QString commentOf(const QString& romId) {
         return QStringLiteral("zwei\r\nZeilen");
     return {};
 }
-
-// Makes a file or folder read-only until it goes away.
-class Mode {
-public:
-    Mode(const QString& path, mode_t mode) : path_(QFile::encodeName(path)) {
-        ::chmod(path_.constData(), mode);
-    }
-    ~Mode() { ::chmod(path_.constData(), 0755); }
-    Mode(const Mode&) = delete;
-    Mode& operator=(const Mode&) = delete;
-
-private:
-    QByteArray path_;
-};
 
 // A log of the known cycles in a fresh folder.
 struct LogBench {
@@ -177,7 +164,7 @@ void TestCsvExport::failedExportKeepsTheOldFile() {
                              commentOf, bench.csvPath, error);
         QCOMPARE(error, message + bench.log.path());
     } else if (cause == "read-only") {
-        const Mode mode(bench.folder.path(), 0555);
+        const FileMode mode(bench.folder.path(), 0555);
         const PermissionsEnforced enforced;
         exported = exportCsv(bench.log, 0, std::numeric_limits<qint64>::max(), QTimeZone::utc(),
                              commentOf, bench.csvPath, error);

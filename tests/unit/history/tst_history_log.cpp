@@ -1,3 +1,4 @@
+#include "FileMode.h"
 #include "FileSizeLimit.h"
 #include "PermissionsEnforced.h"
 #include "ProgramFolder.h"
@@ -91,20 +92,6 @@ private:
     static constexpr auto kName = "raw";
     QSqlDatabase db_;
     bool opened_ = false;
-};
-
-// Makes a file or folder read-only until it goes away.
-class Mode {
-public:
-    Mode(const QString& path, mode_t mode) : path_(QFile::encodeName(path)) {
-        ::chmod(path_.constData(), mode);
-    }
-    ~Mode() { ::chmod(path_.constData(), 0755); }
-    Mode(const Mode&) = delete;
-    Mode& operator=(const Mode&) = delete;
-
-private:
-    QByteArray path_;
 };
 
 // What plotSeries should give, worked out from all readings one by one.
@@ -424,7 +411,7 @@ void TestHistoryLog::readOnlyPlaces() {
     const QByteArray before = ProgramFolder::read(path);
     const QStringList entries = folder.entries();
     {
-        const Mode mode(folderReadOnly ? folder.path() : path, 0555);
+        const FileMode mode(folderReadOnly ? folder.path() : path, 0555);
         const PermissionsEnforced enforced;
         HistoryLog log(path);
         QVERIFY(!log.open());

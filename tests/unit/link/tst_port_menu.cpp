@@ -1,4 +1,5 @@
 #include "SimStation.h"
+#include "link/BusCheck.h"
 #include "link/PortMenu.h"
 #include "link/QtSerialPort.h"
 #include "link/SteadyClock.h"
@@ -63,6 +64,8 @@ private Q_SLOTS:
     void choosePort();
     void openAndClose_data();
     void openAndClose();
+    void realPortTellsWhyItWillNotOpen_data();
+    void realPortTellsWhyItWillNotOpen();
     void everyActionWaitsForARunningOperation();
     void statusCaption_data();
     void statusCaption();
@@ -392,6 +395,48 @@ void TestPortMenu::statusCaption() {
     QCOMPARE(changes.count(), 1);
     bench.menu.Timer_ANZEIGE_Timer(slaves);
     QCOMPARE(changes.count(), 1);
+}
+
+void TestPortMenu::realPortTellsWhyItWillNotOpen_data() {
+    QTest::addColumn<bool>("busCheck");  // else the COM menu's Open
+    QTest::addColumn<bool>("dangling");  // a ports/COM1 link to a device that is gone; else none
+    QTest::addColumn<QString>("reason"); // {folder}: the program folder
+
+    const QString gone = QStringLiteral("Gerät {folder}/gone nicht vorhanden "
+                                        "({folder}/ports/COM1 zeigt darauf)");
+    const QString noDevice = QStringLiteral("COM1 ist kein Gerät zugeordnet");
+    QTest::newRow("Open, link to a device that is gone") << false << true << gone;
+    QTest::newRow("bus check, link to a device that is gone") << true << true << gone;
+    QTest::newRow("Open, number without device") << false << false << noDevice;
+    QTest::newRow("bus check, number without device") << true << false << noDevice;
+}
+
+void TestPortMenu::realPortTellsWhyItWillNotOpen() {
+    QFETCH(bool, busCheck);
+    QFETCH(bool, dangling);
+    QFETCH(QString, reason);
+    QTemporaryDir programFolder;
+    QVERIFY(programFolder.isValid());
+    QVERIFY(QDir(programFolder.path()).mkdir(QStringLiteral("ports")));
+    if (dangling)
+        QVERIFY(QFile::link(programFolder.filePath(QStringLiteral("gone")),
+                            programFolder.filePath(QStringLiteral("ports/COM1"))));
+    QtSerialPort port(PortMap(programFolder.path(), {}));
+    SteadyClock clock;
+    CommandLink link(port, clock);
+    OperationGate gate;
+    RecordingMessages messages;
+    PortMenu menu(link, gate, messages);
+
+    if (busCheck)
+        QCOMPARE(BUS_CHECK(link, messages), quint8(0));
+    else
+        menu.MENUE_OPEN_Click();
+
+    // The fixed first line stays as it was; the reason follows below it.
+    QCOMPARE(messages.texts,
+             QStringList{QStringLiteral("COM PORT kann nicht geöffnet werden\n") +
+                         QString(reason).replace(QLatin1String("{folder}"), programFolder.path())});
 }
 
 QTEST_GUILESS_MAIN(TestPortMenu)

@@ -1,3 +1,4 @@
+#include "PermissionsEnforced.h"
 #include "link/CommandLink.h"
 #include "link/PortMap.h"
 #include "link/QtSerialPort.h"
@@ -15,10 +16,12 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
 #include <memory>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quentaris;
@@ -395,21 +398,38 @@ void TestQtSerialPort::openFailure_data() {
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("holder");
     QTest::addColumn<QtSerialPort::OpenFailure>("failure");
+    // What the user is told; {device} is the pseudo-terminal's path, {group} its group,
+    // {folder} the program folder.
+    QTest::addColumn<QString>("reason");
 
-    QTest::newRow("number with no device") << 4 << "" << QtSerialPort::OpenFailure::NoDevice;
-    QTest::newRow("link to a missing device") << 5 << "" << QtSerialPort::OpenFailure::Refused;
+    QTest::newRow("number with no device")
+        << 4 << "" << QtSerialPort::OpenFailure::NoDevice << "COM4 ist kein Gerät zugeordnet";
+    QTest::newRow("link to a missing device")
+        << 5 << "" << QtSerialPort::OpenFailure::Missing
+        << "Gerät {folder}/missing nicht vorhanden ({folder}/ports/COM5 zeigt darauf)";
     QTest::newRow("device in use by a port")
-        << kPeerNumber << "port" << QtSerialPort::OpenFailure::InUse;
+        << kPeerNumber << "port" << QtSerialPort::OpenFailure::InUse
+        << "{device} wird von einem anderen Programm benutzt";
     // A holder that takes the lock but writes no lock file, as a second process may when it
     // cannot write the lock folder.
     QTest::newRow("device locked without lock file")
-        << kPeerNumber << "flock" << QtSerialPort::OpenFailure::InUse;
+        << kPeerNumber << "flock" << QtSerialPort::OpenFailure::InUse
+        << "{device} wird von einem anderen Programm benutzt";
+    // As a serial port for the dialout group: only the group's members may open it.
+    QTest::newRow("device for a group the user is not in")
+        << kPeerNumber << "group only" << QtSerialPort::OpenFailure::PermissionDenied
+        << "Keine Berechtigung für {device}: das Gerät gehört der Gruppe {group}.\n"
+           "Abhilfe: sudo usermod -aG {group} $USER, danach neu anmelden.";
+    QTest::newRow("device nobody may open")
+        << kPeerNumber << "no one" << QtSerialPort::OpenFailure::PermissionDenied
+        << "Keine Berechtigung für {device}";
 }
 
 void TestQtSerialPort::openFailure() {
     QFETCH(int, number);
     QFETCH(QString, holder);
     QFETCH(QtSerialPort::OpenFailure, failure);
+    QFETCH(QString, reason);
     QVERIFY(linkPort(5, folder_->filePath(QStringLiteral("missing"))));
     QtSerialPort holdingPort(testPortMap());
     if (holder == QLatin1String("port")) {
@@ -426,15 +446,35 @@ void TestQtSerialPort::openFailure() {
     });
     if (holder == QLatin1String("flock"))
         QVERIFY(lockHolder >= 0 && ::flock(lockHolder, LOCK_EX | LOCK_NB) == 0);
+
+    // The test's user owns the pseudo-terminal, so with the owner's bits off it may not open it,
+    // whatever groups it is in; root's override is off meanwhile too.
+    const QByteArray device = QFile::encodeName(peer_->slavePath());
+    struct stat status {};
+    QVERIFY(::stat(device.constData(), &status) == 0);
+    const bool denied = holder == QLatin1String("group only") || holder == QLatin1String("no one");
+    if (denied)
+        QVERIFY(::chmod(device.constData(), holder == QLatin1String("no one") ? 0 : 0060) == 0);
+    const auto restoreMode = qScopeGuard([&] { ::chmod(device.constData(), status.st_mode); });
+    std::optional<testing::PermissionsEnforced> enforced;
+    if (denied)
+        enforced.emplace();
     QVERIFY(port_->setPortNumber(number));
 
     const LinkAnswer result = link_->SEND_COMMAND('V', 0);
+    enforced.reset();
 
     QVERIFY(!result.ok());
     QCOMPARE(result.error(), LinkError::OpenFailed);
     QVERIFY(!port_->isOpen());
     QCOMPARE(port_->openFailure(), failure);
-    QVERIFY(!port_->openFailureText().isEmpty());
+    const group* deviceGroup = ::getgrgid(status.st_gid);
+    QVERIFY(deviceGroup);
+    QCOMPARE(port_->openFailureText(),
+             QString(reason)
+                 .replace(QLatin1String("{device}"), peer_->slavePath())
+                 .replace(QLatin1String("{group}"), QString::fromLocal8Bit(deviceGroup->gr_name))
+                 .replace(QLatin1String("{folder}"), folder_->path()));
     QTest::qWait(20);
     QCOMPARE(peer_->received, QByteArray());
 }

@@ -1,3 +1,4 @@
+#include "FileMode.h"
 #include "PermissionsEnforced.h"
 #include "ProgramFolder.h"
 #include "RecordingListRenderer.h"
@@ -57,20 +58,6 @@ struct FileBench : SimStation {
             rows.append(station.table.SLAVE_ROM[row]);
         return rows;
     }
-};
-
-// Makes a file or folder read-only, or unreadable, until it goes away.
-class Mode {
-public:
-    Mode(const QString& path, mode_t mode) : path_(QFile::encodeName(path)) {
-        ::chmod(path_.constData(), mode);
-    }
-    ~Mode() { ::chmod(path_.constData(), 0755); }
-    Mode(const Mode&) = delete;
-    Mode& operator=(const Mode&) = delete;
-
-private:
-    QByteArray path_;
 };
 
 } // namespace
@@ -165,7 +152,7 @@ void TestBadFiles::configThatCannotBeRead() {
                    : ProgramFolder::write(path, " 4 \r\n" + kSensor.toLatin1()));
     const QStringList entries = bench.folder.entries();
     {
-        const Mode mode(path, folder ? 0755 : 0);
+        const FileMode mode(path, folder ? 0755 : 0);
         const PermissionsEnforced enforced;
         bench.load();
     }
@@ -223,8 +210,8 @@ void TestBadFiles::readOnlyProgramFolderKeepsEveryFile() {
     const QString newSensor = sim::romIdText(sim::romCode(0x28, 0x99));
     bench.table().SLAVE_ROM[1] = newSensor;
     {
-        const Mode programFolder(bench.folder.path(), 0555);
-        const Mode slavesFolder(bench.folder.slavesPath(), 0555);
+        const FileMode programFolder(bench.folder.path(), 0555);
+        const FileMode slavesFolder(bench.folder.slavesPath(), 0555);
         const PermissionsEnforced enforced;
         QVERIFY(!bench.save());
         QVERIFY(!comments.save(kSensor, QStringLiteral("Dachboden")));
@@ -285,10 +272,10 @@ void TestBadFiles::commentPlaceThatIsNoFile() {
     const QStringList entries = folder.entries();
     const CommentFiles comments(folder.path());
     {
-        const Mode mode(place == u"read-only" ? folder.slavesPath() : path,
-                        place == u"read-only" ? 0555
-                        : place == u"folder"  ? 0755
-                                              : 0);
+        const FileMode mode(place == u"read-only" ? folder.slavesPath() : path,
+                            place == u"read-only" ? 0555
+                            : place == u"folder"  ? 0755
+                                                  : 0);
         const PermissionsEnforced enforced;
         QCOMPARE(comments.load(kSensor), QString());
         // Root's own permission check lets a save replace an unreadable file: not tried.
