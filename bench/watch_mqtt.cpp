@@ -1,5 +1,8 @@
 // quentaris-cli watch over 200 DS18B20 on quentaris-sim: the cycle's wall time with MQTT
 // publishing to a local mosquitto against without, and the CPU the cli uses between cycles.
+// watch publishes a cycle before printing it, so a cycle's time includes handing its states to
+// the broker. Each mode's figure is its fastest cycle: what the work costs, where a slower one
+// also carries whatever else the machine did meanwhile.
 
 #include "Figures.h"
 #include "MosquittoBroker.h"
@@ -17,6 +20,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -26,7 +30,7 @@ using namespace quentaris::testing;
 namespace {
 
 constexpr int kSensors = 200;
-constexpr int kCycles = 2;
+constexpr int kCycles = 3;
 constexpr double kRatioBound = 1.02;
 constexpr double kIdleCpuBoundPercent = 0.1;
 
@@ -117,10 +121,10 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "watch_mqtt: a watch did not print its cycles\n");
         return 2;
     }
-    const double offMs = bench::median(off->cycleMs);
-    const double onMs = bench::median(on->cycleMs);
-    bench::printReport("watch cycle of 200 sensors, MQTT off", offMs, "ms");
-    bench::printReport("watch cycle of 200 sensors, MQTT on", onMs, "ms");
+    const double offMs = *std::min_element(off->cycleMs.begin(), off->cycleMs.end());
+    const double onMs = *std::min_element(on->cycleMs.begin(), on->cycleMs.end());
+    bench::printReport("watch cycle of 200 sensors, MQTT off (fastest of 3)", offMs, "ms");
+    bench::printReport("watch cycle of 200 sensors, MQTT on (fastest of 3)", onMs, "ms");
     bool kept = bench::printFigure("watch cycle MQTT on / off", onMs / offMs, "x", kRatioBound);
     kept &= bench::printFigure("cli CPU between cycles, MQTT off", off->idleCpuPercent, "%",
                                kIdleCpuBoundPercent);

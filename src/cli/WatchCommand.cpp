@@ -91,9 +91,10 @@ int runWatch(const CliOptions& options) {
             end(kFileError);
             return;
         }
-        printer.print(readings);
+        // Published first: a reader of the output then knows the broker has been handed them.
         if (publisher)
             publisher->publishReadings(readings, commentOf);
+        printer.print(readings);
     });
     // The series ends by itself only when its log cannot be written; it has told why.
     QObject::connect(&series, &MeasuringSeries::runningChanged, [&](bool running) {

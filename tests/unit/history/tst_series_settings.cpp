@@ -10,6 +10,7 @@ private Q_SLOTS:
     void intervalOption_data();
     void intervalOption();
     void helpOption();
+    void folderAndVersionOptions();
     void captionWhileASeriesRuns_data();
     void captionWhileASeriesRuns();
     void logLiesInTheProgramFolder();
@@ -61,6 +62,22 @@ void TestSeriesSettings::helpOption() {
     QVERIFY(options);
     QVERIFY(options->help);
     QVERIFY2(options->help->contains(QStringLiteral("--interval <S>")), qPrintable(*options->help));
+}
+
+void TestSeriesSettings::folderAndVersionOptions() {
+    QString error;
+    const std::optional<ProgramOptions> plain = parseProgramOptions({"quentaris"}, error);
+    QVERIFY2(plain, qPrintable(error));
+    QVERIFY(plain->folder.isEmpty());
+    QVERIFY(!plain->version);
+    const std::optional<ProgramOptions> chosen = parseProgramOptions(
+        {"quentaris", "--folder", "/srv/boiler", "--interval", "5", "--version"}, error);
+    QVERIFY2(chosen, qPrintable(error));
+    QCOMPARE(chosen->folder, QStringLiteral("/srv/boiler"));
+    QCOMPARE(chosen->intervalSeconds, 5);
+    QVERIFY(chosen->version);
+    QVERIFY(!parseProgramOptions({"quentaris", "--folder"}, error));
+    QVERIFY2(error.contains(QStringLiteral("folder")), qPrintable(error));
 }
 
 void TestSeriesSettings::captionWhileASeriesRuns_data() {
