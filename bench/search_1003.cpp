@@ -6,9 +6,9 @@
 #include "Figures.h"
 #include "SimStation.h"
 #include "SlaveMix.h"
-#include "registry/SlaveListRenderer.h"
+#include "registry/UnshownListRenderer.h"
 #include "rom/RomSearch.h"
-#include "rom/SearchDisplay.h"
+#include "rom/UnshownSearchDisplay.h"
 #include "sim/RomCode.h"
 
 #include <QCoreApplication>
@@ -20,24 +20,6 @@ using namespace quentaris;
 namespace {
 
 constexpr int kSlaves = 1003;
-
-class SilentDisplay final : public SearchDisplay {
-public:
-    void load() override {}
-    void show() override {}
-    QString logText() const override { return {}; }
-    void setLogText(const QString&) override {}
-    void setRomIdText(const QString&) override {}
-    void clearFound() override {}
-    void addFound(const QString&) override {}
-    bool closeWhenDone() const override { return false; }
-    void unload() override {}
-};
-
-class SilentRenderer final : public SlaveListRenderer {
-public:
-    void Command_REFRESH_Click() override {}
-};
 
 void addSlaves(sim::BusInterface& device) {
     for (int i = 0; i < kSlaves; ++i)
@@ -51,8 +33,8 @@ int main(int argc, char* argv[]) {
     testing::SimStation sim;
     addSlaves(sim.device);
 
-    SilentDisplay display;
-    SilentRenderer renderer;
+    UnshownSearchDisplay display;
+    UnshownListRenderer renderer;
     const auto start = std::chrono::steady_clock::now();
     SEARCH_ROM(sim.station, display, renderer, false);
     const double searchSeconds =

@@ -9,11 +9,8 @@ namespace quentaris::cli {
 
 int runAlarms(const CliOptions& options) {
     CliStation cli(options);
-    cli.loadConfiguration();
-    if (const int opened = cli.openPort(); opened != kOk)
-        return opened;
-    if (const int checked = cli.checkBus(); checked != kOk)
-        return checked;
+    if (const int ready = cli.openCheckedBus(); ready != kOk)
+        return ready;
 
     Station& station = cli.station();
     std::optional<QList<SensorInAlarm>> found;

@@ -6,11 +6,8 @@ namespace quentaris::cli {
 
 int runCheck(const CliOptions& options) {
     CliStation cli(options);
-    cli.loadConfiguration();
-    if (const int opened = cli.openPort(); opened != kOk)
-        return opened;
-    if (const int checked = cli.checkBus(); checked != kOk)
-        return checked;
+    if (const int ready = cli.openCheckedBus(); ready != kOk)
+        return ready;
     const int number = cli.port().portNumber();
     RecordWriter out(options.format,
                      {QStringLiteral("port"), QStringLiteral("device"), QStringLiteral("state")});

@@ -22,6 +22,13 @@ CliStation::CliStation(const CliOptions& options)
     : options_(options), portMap_(portMapOf(options)), port_(portMap_),
       station_(port_, clock_, messages_) {}
 
+int CliStation::openCheckedBus() {
+    loadConfiguration();
+    if (const int opened = openPort(); opened != kOk)
+        return opened;
+    return checkBus();
+}
+
 void CliStation::loadConfiguration() {
     const ConfigContents contents = readConfigFile(options_.folder);
     // Set before the port first opens, so that no other device sees DTR and RTS go on; the

@@ -15,13 +15,9 @@ class CliStation {
 public:
     explicit CliStation(const CliOptions& options);
 
-    // Takes the port number (--port over the file's) and the slave rows from QUENTARIS.ini and
-    // creates SLAVES/, as the windowed program does at start-up, leaving the port closed.
-    void loadConfiguration();
-    // Opens the port; an exit code and a message on stderr when it cannot.
-    int openPort();
-    // The bus check with its message on stderr; kOk when the bus is ready.
-    int checkBus();
+    // What every bus command does first: the configuration, the port, the bus check. kOk when the
+    // bus is ready, else the exit code, its message on stderr.
+    int openCheckedBus();
 
     QString folder() const { return options_.folder; }
     QString devicePath(int number) const;
@@ -33,6 +29,14 @@ public:
     const Station& station() const { return station_; }
 
 private:
+    // Takes the port number (--port over the file's) and the slave rows from QUENTARIS.ini and
+    // creates SLAVES/, as the windowed program does at start-up, leaving the port closed.
+    void loadConfiguration();
+    // Opens the port; an exit code and a message on stderr when it cannot.
+    int openPort();
+    // The bus check with its message on stderr; kOk when the bus is ready.
+    int checkBus();
+
     const CliOptions& options_;
     PortMap portMap_;
     QtSerialPort port_;

@@ -48,11 +48,8 @@ int runConfigure(const CliOptions& options) {
         }
     }
     CliStation cli(options);
-    cli.loadConfiguration();
-    if (const int opened = cli.openPort(); opened != kOk)
-        return opened;
-    if (const int checked = cli.checkBus(); checked != kOk)
-        return checked;
+    if (const int ready = cli.openCheckedBus(); ready != kOk)
+        return ready;
     if (const int chosen = chooseSlaves(cli, options.romIds); chosen != kOk)
         return chosen;
 

@@ -1,11 +1,11 @@
 #include "cli/CliStation.h"
 #include "cli/Commands.h"
 #include "cli/ExitCode.h"
-#include "cli/QuietViews.h"
 #include "cli/ReadingPrinter.h"
 #include "cli/SensorDetails.h"
 #include "cli/SlaveSelection.h"
 #include "history/MeasuringCycle.h"
+#include "registry/UnshownListRenderer.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -14,16 +14,13 @@ namespace quentaris::cli {
 
 int runMeasure(const CliOptions& options) {
     CliStation cli(options);
-    cli.loadConfiguration();
-    if (const int opened = cli.openPort(); opened != kOk)
-        return opened;
-    if (const int checked = cli.checkBus(); checked != kOk)
-        return checked;
+    if (const int ready = cli.openCheckedBus(); ready != kOk)
+        return ready;
     if (const int chosen = chooseSlaves(cli, options.romIds); chosen != kOk)
         return chosen;
 
     Station& station = cli.station();
-    QuietListRenderer list;
+    UnshownListRenderer list;
     std::optional<QList<Reading>> readings;
     station.gate.run([&] {
         readings =

@@ -11,11 +11,8 @@ namespace quentaris::cli {
 
 int runSearch(const CliOptions& options) {
     CliStation cli(options);
-    cli.loadConfiguration();
-    if (const int opened = cli.openPort(); opened != kOk)
-        return opened;
-    if (const int checked = cli.checkBus(); checked != kOk)
-        return checked;
+    if (const int ready = cli.openCheckedBus(); ready != kOk)
+        return ready;
     if (const int searched = searchSlaves(cli); searched != kOk)
         return searched;
 

@@ -2,15 +2,16 @@
 
 #include "cli/CliStation.h"
 #include "cli/ExitCode.h"
-#include "cli/QuietViews.h"
+#include "registry/UnshownListRenderer.h"
 #include "rom/RomSearch.h"
+#include "rom/UnshownSearchDisplay.h"
 
 namespace quentaris::cli {
 
 int searchSlaves(CliStation& cli) {
     Station& station = cli.station();
-    QuietSearchDisplay display;
-    QuietListRenderer list;
+    UnshownSearchDisplay display;
+    UnshownListRenderer list;
     station.gate.run([&] { searchAndListSlaves(station, display, list, false); });
     // The search told why it stopped; an interface that fell silent is the one failure left
     // after a passed check that a script must not take for an empty bus.

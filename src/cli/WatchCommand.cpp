@@ -3,11 +3,11 @@
 #include "cli/EndSignals.h"
 #include "cli/ExitCode.h"
 #include "cli/MqttOptions.h"
-#include "cli/QuietViews.h"
 #include "cli/ReadingPrinter.h"
 #include "cli/SlaveSelection.h"
 #include "history/MeasuringCycle.h"
 #include "history/MeasuringSeries.h"
+#include "registry/UnshownListRenderer.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -28,11 +28,8 @@ QString defaultBusName(const CliOptions& options, int portNumber) {
 
 int runWatch(const CliOptions& options) {
     CliStation cli(options);
-    cli.loadConfiguration();
-    if (const int opened = cli.openPort(); opened != kOk)
-        return opened;
-    if (const int checked = cli.checkBus(); checked != kOk)
-        return checked;
+    if (const int ready = cli.openCheckedBus(); ready != kOk)
+        return ready;
     if (const int chosen = chooseSlaves(cli, options.romIds); chosen != kOk)
         return chosen;
     Station& station = cli.station();
@@ -64,7 +61,7 @@ int runWatch(const CliOptions& options) {
         return kUsage;
     }
 
-    QuietListRenderer list;
+    UnshownListRenderer list;
     MeasuringSeries series(station, list, cli.logPath());
     ReadingPrinter printer(options.format, cli);
     int exitCode = kOk;

@@ -3,7 +3,7 @@
 #include "registry/Station.h"
 #include "rom/OneWireCommands.h"
 #include "rom/RomSearch.h"
-#include "rom/SearchDisplay.h"
+#include "rom/UnshownSearchDisplay.h"
 #include "sensors/Conversion.h"
 #include "sensors/MeasuringLoops.h"
 #include "sensors/Scratchpad.h"
@@ -12,20 +12,6 @@
 namespace quentaris {
 
 namespace {
-
-// The walk logs its bits to a display; the alarm search shows its result, not its log.
-class UnshownDisplay final : public SearchDisplay {
-public:
-    void load() override {}
-    void show() override {}
-    QString logText() const override { return {}; }
-    void setLogText(const QString&) override {}
-    void setRomIdText(const QString&) override {}
-    void clearFound() override {}
-    void addFound(const QString&) override {}
-    bool closeWhenDone() const override { return false; }
-    void unload() override {}
-};
 
 std::optional<int> rowOf(const SlaveTable& table, const QString& romId) {
     for (int row = 0; row < SlaveTable::kRowCount; ++row) {
@@ -40,7 +26,8 @@ std::optional<int> rowOf(const SlaveTable& table, const QString& romId) {
 std::optional<QList<SensorInAlarm>> findSensorsInAlarm(Station& station) {
     if (CONVERT_ALL(station) != 1)
         return std::nullopt;
-    UnshownDisplay display;
+    // The walk logs its bits to a display; the alarm search shows its result, not its log.
+    UnshownSearchDisplay display;
     QStringList found;
     if (walkSearch(station, display, onewire::kAlarmSearch,
                    [&](const QString& romId) { found.append(romId); }) != SearchWalkEnd::Complete)
