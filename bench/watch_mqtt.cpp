@@ -1,7 +1,7 @@
-// quentaris-cli watch over 200 DS18B20 on quentaris-sim: the cycle's wall time with MQTT
-// publishing to a local mosquitto against without, and the CPU the cli uses between cycles.
-// watch publishes a cycle before printing it, so a cycle's time includes handing its states to
-// the broker. Each mode's figure is its fastest cycle: what the work costs, where a slower one
+// quentaris-cli watch over 200 DS18B20 on quentaris-sim paced to 4800 baud: the cycle's wall time
+// with MQTT publishing to a local mosquitto against without, and the CPU the cli uses between
+// cycles. watch publishes a cycle before printing it, so a cycle's time includes handing its states
+// to the broker. Each mode's figure is its fastest cycle: what the work costs, where a slower one
 // also carries whatever else the machine did meanwhile.
 
 #include "Figures.h"
@@ -33,6 +33,8 @@ constexpr int kSensors = 200;
 constexpr int kCycles = 3;
 constexpr double kRatioBound = 1.02;
 constexpr double kIdleCpuBoundPercent = 0.1;
+constexpr int kAcknowledgeSeconds = 1;
+constexpr int kIdleSeconds = 5;
 
 // CPU seconds the process `pid` has used, from /proc; -1 when it cannot be read.
 double cpuSecondsOf(qint64 pid) {
@@ -76,10 +78,12 @@ std::optional<Run> watch(const QString& folder, int interval, const QStringList&
                     .toMSecsSinceEpoch();
             run.cycleMs.push_back(double(now - conversion));
             if (printed == kSensors) {
+                // The broker's acknowledgements of this cycle come in first; then it is idle.
+                QThread::sleep(static_cast<unsigned long>(kAcknowledgeSeconds));
                 idleCpuStart = cpuSecondsOf(cli.processId());
-                idleWallStart = now;
-                // Idle until shortly before the next cycle falls due.
-                QThread::sleep(static_cast<unsigned long>(interval - 2));
+                idleWallStart = QDateTime::currentMSecsSinceEpoch();
+                // Idle: the next cycle falls due two seconds after this window.
+                QThread::sleep(static_cast<unsigned long>(kIdleSeconds));
                 const double idleSeconds =
                     double(QDateTime::currentMSecsSinceEpoch() - idleWallStart) / 1000.0;
                 run.idleCpuPercent =
@@ -100,23 +104,30 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QTemporaryDir folder;
     QStringList slaves;
+    // Given to watch: on a paced bus a search of 200 slaves would take minutes.
+    QStringList romIds;
     SlaveTable table;
     for (int i = 0; i < kSensors; ++i) {
         slaves << QStringLiteral("28:%1@21.5").arg(i + 1, 0, 16);
         table.SLAVE_ROM[i] = sim::romIdText(sim::romCode(0x28, quint64(i + 1)));
+        romIds << table.SLAVE_ROM[i];
     }
-    SimulatorProcess simulator(folder.path(), 1, {"--slaves", slaves.join(QLatin1Char(','))});
+    // Paced to the wire, as a real bus runs: the cycle a user waits for, not the simulator's speed.
+    SimulatorProcess simulator(folder.path(), 1,
+                               {"--pace", "--slaves", slaves.join(QLatin1Char(','))});
     MosquittoBroker broker;
     if (!simulator.serving() || !broker.start()) {
         std::fprintf(stderr, "watch_mqtt: simulator or broker did not start\n");
         return 2;
     }
-    const int interval = shortestIntervalSeconds(table);
+    // A paced cycle takes nearly the shortest interval; the rest is the idle window.
+    const int interval = shortestIntervalSeconds(table) + kAcknowledgeSeconds + kIdleSeconds + 2;
 
-    const std::optional<Run> off = watch(folder.path(), interval, {});
+    const std::optional<Run> off = watch(folder.path(), interval, romIds);
     const std::optional<Run> on = watch(
         folder.path(), interval,
-        {"--mqtt", QStringLiteral("mqtt://127.0.0.1:%1").arg(broker.port()), "--name", "bench"});
+        romIds + QStringList{"--mqtt", QStringLiteral("mqtt://127.0.0.1:%1").arg(broker.port()),
+                             "--name", "bench"});
     if (!off || !on) {
         std::fprintf(stderr, "watch_mqtt: a watch did not print its cycles\n");
         return 2;
