@@ -1,9 +1,9 @@
 // A measuring cycle over 20 sensors against quentaris-sim pacing every transaction to its
 // 4800-baud wire time: the cycle's time over its floor, the median of three cycles. The floor is
-// what the wire and the conversion allow: the same cycle on the in-process simulator counts the
-// transactions and the waits it makes on its own (virtual time), and each transaction takes its
-// wire time. For comparison, a bare client (blocking reads, no event loop) shows what the
-// simulator adds on its own. The benchmark and its simulator share one core, as in
+// what the wire and the conversion allow: the same cycle, run just before on the in-process
+// simulator, counts the transactions and the waits it makes on its own (virtual time), and each
+// transaction takes its wire time. For comparison, a bare client (blocking reads, no event loop)
+// shows what the simulator adds on its own. The benchmark and its simulator share one core, as in
 // search_wire_speed.
 
 #include "Figures.h"
@@ -70,13 +70,6 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     fillTable(inProcess.table(), ids);
-    if (!cycleReadEverySensor(inProcess.station, inProcess.messages)) {
-        std::fprintf(stderr, "cycle_wire_speed: the in-process cycle did not read every sensor\n");
-        return 2;
-    }
-    const auto transactions = static_cast<double>(inProcess.device.frames().size());
-    const double waitsMs = static_cast<double>(inProcess.elapsedMs());
-    const double floorMs = waitsMs + transactions * bench::kWireTime.count();
 
     testing::PtyStation pty({QStringLiteral("--pace"), QStringLiteral("--slaves"), slaves});
     if (!pty.serving() || !pty.station().link.port().open()) {
@@ -84,8 +77,23 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     fillTable(pty.station().table, ids);
+    // Each cycle against its own floor: after the first the sensors' resolutions are known, and
+    // the conversion wait follows them.
     std::vector<double> overFloor;
+    std::vector<double> floors;
+    double transactions = 0;
     for (int i = 0; i < kCycles; ++i) {
+        const auto framesBefore = inProcess.device.frames().size();
+        const qint64 elapsedBefore = inProcess.elapsedMs();
+        if (!cycleReadEverySensor(inProcess.station, inProcess.messages)) {
+            std::fprintf(stderr, "cycle_wire_speed: the in-process cycle did not read every "
+                                 "sensor\n");
+            return 2;
+        }
+        transactions = static_cast<double>(inProcess.device.frames().size() - framesBefore);
+        const double waitsMs = static_cast<double>(inProcess.elapsedMs() - elapsedBefore);
+        floors.push_back(waitsMs + transactions * bench::kWireTime.count());
+
         const auto start = std::chrono::steady_clock::now();
         const bool readAll = cycleReadEverySensor(pty.station(), pty.messages());
         const std::chrono::duration<double, std::milli> took =
@@ -94,7 +102,7 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "cycle_wire_speed: a paced cycle did not read every sensor\n");
             return 2;
         }
-        overFloor.push_back(took.count() / floorMs);
+        overFloor.push_back(took.count() / floors.back());
     }
     pty.station().link.port().close();
     const std::optional<double> bare = bench::bareTransactionTime(pty.portPath());
@@ -102,11 +110,10 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "cycle_wire_speed: the bare client got no answer\n");
         return 2;
     }
-    std::printf("# %d cycles of %.0f transactions and %.0f ms of waits (floor %.1f ms), %s:",
-                kCycles, transactions, waitsMs, floorMs,
+    std::printf("# %d cycles of %.0f transactions, %s:", kCycles, transactions,
                 core >= 0 ? qPrintable(QStringLiteral("on core %1").arg(core)) : "on any core");
-    for (const double ratio : overFloor)
-        std::printf(" %.3f", ratio);
+    for (int i = 0; i < kCycles; ++i)
+        std::printf(" %.3f (floor %.1f ms)", overFloor[i], floors[i]);
     std::printf(" x floor; a bare client's echo: %.3f x wire\n", *bare / bench::kWireTime.count());
     return bench::printFigure("measuring cycle at wire speed (20 sensors, median of 3)",
                               bench::median(overFloor), "x floor", 1.02)
