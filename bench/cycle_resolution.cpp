@@ -5,6 +5,7 @@
 // simulator, each transaction at its wire time. The benchmark and its simulator share one core,
 // as in cycle_wire_speed, and a bare client's echo shows what the simulator adds on its own.
 
+#include "CheckedCycle.h"
 #include "Figures.h"
 #include "PtyStation.h"
 #include "RecordingListRenderer.h"
@@ -52,25 +53,12 @@ bool setResolution(Station& station, const QStringList& ids, int bits) {
     return true;
 }
 
-// True when the cycle gave a checked reading of every sensor and nothing to tell.
-bool cycleReadEverySensor(Station& station, testing::RecordingMessages& messages) {
-    testing::RecordingListRenderer list(station.table);
-    const std::optional<QList<Reading>> readings = runMeasuringCycle(station, list, messages, 0);
-    if (!readings || readings->size() != kSensors || !messages.texts.isEmpty())
-        return false;
-    for (const Reading& reading : *readings) {
-        if (reading.verdict != ReadingOutcome::Checked)
-            return false;
-    }
-    return true;
-}
-
 // The median time of kCycles paced cycles in milliseconds; nullopt when one did not read all.
 std::optional<double> pacedCycleMs(testing::PtyStation& pty) {
     std::vector<double> times;
     for (int i = 0; i < kCycles; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        if (!cycleReadEverySensor(pty.station(), pty.messages()))
+        if (!bench::cycleReadEverySensor(pty.station(), pty.messages(), kSensors))
             return std::nullopt;
         times.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
@@ -98,7 +86,7 @@ int main(int argc, char* argv[]) {
     }
     inProcess.device.clearFrames();
     const auto before = inProcess.clock.now();
-    if (!cycleReadEverySensor(inProcess.station, inProcess.messages)) {
+    if (!bench::cycleReadEverySensor(inProcess.station, inProcess.messages, kSensors)) {
         std::fprintf(stderr, "cycle_resolution: the in-process cycle did not read every sensor\n");
         return 2;
     }

@@ -6,6 +6,7 @@
 // shows what the simulator adds on its own. The benchmark and its simulator share one core, as in
 // search_wire_speed.
 
+#include "CheckedCycle.h"
 #include "Figures.h"
 #include "PtyStation.h"
 #include "RecordingListRenderer.h"
@@ -43,19 +44,6 @@ void fillTable(SlaveTable& table, const QStringList& ids) {
         table.SLAVE_ROM[row] = ids[row];
 }
 
-// True when the cycle gave a checked reading of every sensor and nothing to tell.
-bool cycleReadEverySensor(Station& station, testing::RecordingMessages& messages) {
-    testing::RecordingListRenderer list(station.table);
-    const std::optional<QList<Reading>> readings = runMeasuringCycle(station, list, messages, 0);
-    if (!readings || readings->size() != kSensors || !messages.texts.isEmpty())
-        return false;
-    for (const Reading& reading : *readings) {
-        if (reading.verdict != ReadingOutcome::Checked)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -85,7 +73,7 @@ int main(int argc, char* argv[]) {
     for (int i = 0; i < kCycles; ++i) {
         const auto framesBefore = inProcess.device.frames().size();
         const qint64 elapsedBefore = inProcess.elapsedMs();
-        if (!cycleReadEverySensor(inProcess.station, inProcess.messages)) {
+        if (!bench::cycleReadEverySensor(inProcess.station, inProcess.messages, kSensors)) {
             std::fprintf(stderr, "cycle_wire_speed: the in-process cycle did not read every "
                                  "sensor\n");
             return 2;
@@ -95,7 +83,7 @@ int main(int argc, char* argv[]) {
         floors.push_back(waitsMs + transactions * bench::kWireTime.count());
 
         const auto start = std::chrono::steady_clock::now();
-        const bool readAll = cycleReadEverySensor(pty.station(), pty.messages());
+        const bool readAll = bench::cycleReadEverySensor(pty.station(), pty.messages(), kSensors);
         const std::chrono::duration<double, std::milli> took =
             std::chrono::steady_clock::now() - start;
         if (!readAll) {

@@ -130,6 +130,13 @@ private Q_SLOTS:
 
 private:
     QString folder() const { return folder_->path(); }
+    // A password file in the folder holding `password` and a line end; empty when not written.
+    QString writePasswordFile(const QByteArray& password) const {
+        QFile file(folder_->filePath(QStringLiteral("password")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(password + '\n') != password.size() + 1)
+            return {};
+        return file.fileName();
+    }
     QList<Row> logRows(qint64 fromMs = 0) {
         QList<Row> rows;
         HistoryLog log(folder_->filePath(QStringLiteral("QUENTARIS.sqlite")));
@@ -246,11 +253,8 @@ void TestCliWatch::publishesToTheBroker() {
     MosquittoBroker broker;
     QVERIFY(broker.addUser(QStringLiteral("bus"), QStringLiteral("s3cret-right")));
     QVERIFY(broker.start());
-    const QString passwordFile = folder_->filePath(QStringLiteral("password"));
-    QFile file(passwordFile);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("s3cret-right\n");
-    file.close();
+    const QString passwordFile = writePasswordFile("s3cret-right");
+    QVERIFY(!passwordFile.isEmpty());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     QStringList arguments{
         "--folder",   folder(),
@@ -290,11 +294,8 @@ void TestCliWatch::wrongPasswordIsRefused() {
     MosquittoBroker broker;
     QVERIFY(broker.addUser(QStringLiteral("bus"), QStringLiteral("s3cret-right")));
     QVERIFY(broker.start());
-    const QString passwordFile = folder_->filePath(QStringLiteral("password"));
-    QFile file(passwordFile);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("w0ng-pass\n");
-    file.close();
+    const QString passwordFile = writePasswordFile("w0ng-pass");
+    QVERIFY(!passwordFile.isEmpty());
 
     Watch watch({"--folder", folder(), "--port", "3", "--interval", QString::number(demoInterval()),
                  "--mqtt", QStringLiteral("mqtt://bus@127.0.0.1:%1").arg(broker.port()),
