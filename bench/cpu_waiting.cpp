@@ -36,7 +36,7 @@ double cpuPercent(const std::function<void()>& wait) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     testing::PtyStation pty({QStringLiteral("--silent")});
-    if (!pty.serving() || !pty.station().link.port().open()) {
+    if (!pty.serving() || !pty.station().link.openPort()) {
         std::fprintf(stderr, "cpu_waiting: quentaris-sim does not serve\n");
         return 2;
     }

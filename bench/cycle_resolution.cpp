@@ -96,7 +96,7 @@ int main(int argc, char* argv[]) {
     const double floorMs = waitsMs + transactions * bench::kWireTime.count();
 
     testing::PtyStation pty({QStringLiteral("--pace"), QStringLiteral("--slaves"), slaves});
-    if (!pty.serving() || !pty.station().link.port().open()) {
+    if (!pty.serving() || !pty.station().link.openPort()) {
         std::fprintf(stderr, "cycle_resolution: quentaris-sim does not serve\n");
         return 2;
     }
@@ -110,7 +110,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "cycle_resolution: a paced cycle did not read every sensor\n");
         return 2;
     }
-    pty.station().link.port().close();
+    pty.station().link.closePort();
     const std::optional<double> bare = bench::bareTransactionTime(pty.portPath());
     if (!bare) {
         std::fprintf(stderr, "cycle_resolution: the bare client got no answer\n");

@@ -60,7 +60,7 @@ int main(int argc, char* argv[]) {
     fillTable(inProcess.table(), ids);
 
     testing::PtyStation pty({QStringLiteral("--pace"), QStringLiteral("--slaves"), slaves});
-    if (!pty.serving() || !pty.station().link.port().open()) {
+    if (!pty.serving() || !pty.station().link.openPort()) {
         std::fprintf(stderr, "cycle_wire_speed: quentaris-sim does not serve\n");
         return 2;
     }
@@ -92,7 +92,7 @@ int main(int argc, char* argv[]) {
         }
         overFloor.push_back(took.count() / floors.back());
     }
-    pty.station().link.port().close();
+    pty.station().link.closePort();
     const std::optional<double> bare = bench::bareTransactionTime(pty.portPath());
     if (!bare) {
         std::fprintf(stderr, "cycle_wire_speed: the bare client got no answer\n");

@@ -71,7 +71,7 @@ int main(int argc, char* argv[]) {
     const auto transactions = static_cast<double>(inProcess.device.frames().size());
 
     testing::PtyStation pty({QStringLiteral("--pace"), QStringLiteral("--slaves"), slaves});
-    if (!pty.serving() || !pty.station().link.port().open()) {
+    if (!pty.serving() || !pty.station().link.openPort()) {
         std::fprintf(stderr, "search_wire_speed: quentaris-sim does not serve\n");
         return 2;
     }
@@ -89,7 +89,7 @@ int main(int argc, char* argv[]) {
         }
         overWire.push_back(took.count() / (transactions * bench::kWireTime.count()));
     }
-    pty.station().link.port().close();
+    pty.station().link.closePort();
     const std::optional<double> bare = bench::bareTransactionTime(pty.portPath());
     if (!bare) {
         std::fprintf(stderr, "search_wire_speed: the bare client got no answer\n");

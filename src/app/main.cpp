@@ -51,6 +51,6 @@ int main(int argc, char* argv[]) {
     Station station(port, clock, messages);
     Form_HAUPT mainView(station, dataFolder, options->intervalSeconds);
 
-    Main(mainView, station);
+    Main(mainView, station, options->interfaceKind);
     return QApplication::exec();
 }

@@ -79,6 +79,9 @@ QHash<QString, QSet<Command>> optionCommands() {
         {QStringLiteral("port"),
          {Command::Ports, Command::Check, Command::Search, Command::Measure, Command::Watch,
           Command::Configure, Command::Alarms}},
+        {QStringLiteral("interface"),
+         {Command::Check, Command::Search, Command::Measure, Command::Watch, Command::Configure,
+          Command::Alarms}},
         {QStringLiteral("device"),
          {Command::Check, Command::Search, Command::Measure, Command::Watch, Command::Configure,
           Command::Alarms}},
@@ -126,6 +129,10 @@ ParsedArguments parseArguments(const QStringList& arguments, const QString& prog
     const QCommandLineOption device(QStringLiteral("device"),
                                     QStringLiteral("The serial device's path, instead of a port."),
                                     QStringLiteral("path"));
+    const QCommandLineOption interfaceKind(
+        QStringLiteral("interface"),
+        QStringLiteral("The kind of interface: quentaris or ds2480b (default: QUENTARIS.ini's)."),
+        QStringLiteral("kind"));
     const QCommandLineOption format(QStringLiteral("format"),
                                     QStringLiteral("Output: text, csv or json (JSON Lines)."),
                                     QStringLiteral("format"), QStringLiteral("text"));
@@ -172,9 +179,9 @@ ParsedArguments parseArguments(const QStringList& arguments, const QString& prog
                                       QStringLiteral("configure: lower alarm limit, whole degrees "
                                                      "Celsius -55 to 125, not above TH."),
                                       QStringLiteral("C"));
-    parser.addOptions({folder, port, device, format, save, interval, mqtt, name, mqttUser,
-                       mqttPasswordFile, mqttCaFile, since, until, output, resolution, alarmHigh,
-                       alarmLow});
+    parser.addOptions({folder, port, device, interfaceKind, format, save, interval, mqtt, name,
+                       mqttUser, mqttPasswordFile, mqttCaFile, since, until, output, resolution,
+                       alarmHigh, alarmLow});
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -227,6 +234,11 @@ ParsedArguments parseArguments(const QStringList& arguments, const QString& prog
         options.port = number;
     }
     options.device = parser.value(device);
+    if (parser.isSet(interfaceKind)) {
+        options.interfaceKind = interfaceKindOfName(parser.value(interfaceKind));
+        if (!options.interfaceKind)
+            return usageError(QStringLiteral("--interface takes quentaris or ds2480b"));
+    }
 
     if (!kFormats.contains(parser.value(format)))
         return usageError(QStringLiteral("--format takes text, csv or json"));

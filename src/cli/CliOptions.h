@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/RecordWriter.h"
+#include "link/InterfaceKind.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,7 @@ struct CliOptions {
     QString folder;
     std::optional<int> port;
     QString device;
+    std::optional<InterfaceKind> interfaceKind; // else QUENTARIS.ini's
     OutputFormat format = OutputFormat::Text;
 
     bool save = false;  // search

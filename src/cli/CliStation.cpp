@@ -34,14 +34,15 @@ void CliStation::loadConfiguration() {
     // Set before the port first opens, so that no other device sees DTR and RTS go on; the
     // port keeps number 1 for a file's number below 1.
     if (const std::optional<int> number = options_.port ? options_.port : contents.portNumber)
-        port_.setPortNumber(*number);
+        station_.link.setPortNumber(*number);
+    station_.link.setKind(options_.interfaceKind.value_or(contents.kind));
     for (qsizetype row = 0; row < contents.rows.size(); ++row)
         station_.table.SLAVE_ROM[row] = contents.rows[row];
     MAKE_SLAVES_FOLDER(options_.folder);
 }
 
 int CliStation::openPort() {
-    if (port_.isOpen() || port_.open())
+    if (station_.link.openPort())
         return kOk;
     tellError(portOpenFailedMessage(port_));
     return port_.openFailure() == QtSerialPort::OpenFailure::InUse ? kPortInUse : kPortCannotOpen;

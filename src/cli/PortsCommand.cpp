@@ -8,37 +8,45 @@ namespace quentaris::cli {
 
 namespace {
 
-QString portState(QtSerialPort& port, CommandLink& link) {
-    if (!port.open()) {
+struct PortState {
+    QString state;
+    QString kind;
+};
+
+PortState portState(const QtSerialPort& port, CommandLink& link) {
+    if (!link.openPort()) {
         switch (port.openFailure()) {
         case QtSerialPort::OpenFailure::NoDevice:
-            return QStringLiteral("no device");
+            return {QStringLiteral("no device"), {}};
         case QtSerialPort::OpenFailure::InUse:
-            return QStringLiteral("in use");
+            return {QStringLiteral("in use"), {}};
         case QtSerialPort::OpenFailure::None:
         case QtSerialPort::OpenFailure::Missing:
         case QtSerialPort::OpenFailure::PermissionDenied:
         case QtSerialPort::OpenFailure::Refused:
             break;
         }
-        return QStringLiteral("cannot open");
+        return {QStringLiteral("cannot open"), {}};
     }
-    // A port that opens but stays silent costs the one-second time-out.
-    const bool answers = interfaceAnswers(link);
-    port.close();
-    return answers ? QStringLiteral("interface") : QStringLiteral("silent");
+    // A port that opens but stays silent costs the time-out once for each kind of interface.
+    const std::optional<InterfaceKind> kind = findInterface(link);
+    link.closePort();
+    if (!kind)
+        return {QStringLiteral("silent"), {}};
+    return {QStringLiteral("interface"), interfaceKindName(*kind)};
 }
 
 } // namespace
 
 int runPorts(const CliOptions& options) {
     CliStation cli(options);
-    RecordWriter out(options.format,
-                     {QStringLiteral("port"), QStringLiteral("device"), QStringLiteral("state")});
-    QtSerialPort& port = cli.port();
+    RecordWriter out(options.format, {QStringLiteral("port"), QStringLiteral("device"),
+                                      QStringLiteral("state"), QStringLiteral("kind")});
+    CommandLink& link = cli.station().link;
     for (int number = 1; number <= PortMenu::kLastSearchedPort; ++number) {
-        port.setPortNumber(number);
-        out.write({number, cli.devicePath(number), portState(port, cli.station().link)});
+        link.setPortNumber(number);
+        const PortState state = portState(cli.port(), link);
+        out.write({number, cli.devicePath(number), state.state, state.kind});
         out.flush();
     }
     return kOk;

@@ -38,6 +38,8 @@ TestButton testButton(ConsoleTest test) {
 }
 
 const ConsoleResult kFailed{kNoAnswerText, ResultColour::Red};
+// The interface in use cannot do this at all; it was not asked.
+const ConsoleResult kNotPossible{QStringLiteral("nicht möglich"), ResultColour::Red};
 
 ConsoleResult checkResult(bool passes) {
     return passes ? ConsoleResult{QStringLiteral("CRC ok"), ResultColour::Green}
@@ -61,7 +63,7 @@ ConsoleResult ManualConsole::runTest(ConsoleTest test) {
     const TestButton button = testButton(test);
     const LinkAnswer answer = station_.link.SEND_COMMAND(button.command, 0);
     if (!answer.ok())
-        return kFailed;
+        return answer.error() == LinkError::Unsupported ? kNotPossible : kFailed;
     if (button.okAnswer)
         return answer.is(*button.okAnswer)
                    ? ConsoleResult{QStringLiteral("OK"), ResultColour::Green}

@@ -27,6 +27,11 @@ std::optional<ProgramOptions> parseProgramOptions(const QStringList& arguments, 
                        "~/.local/share/quentaris)"),
         QStringLiteral("DIR"));
     parser.addOption(folder);
+    const QCommandLineOption interfaceKind(
+        QStringLiteral("interface"),
+        QStringLiteral("Art des Interfaces: quentaris oder ds2480b (sonst die aus QUENTARIS.ini)"),
+        QStringLiteral("KIND"));
+    parser.addOption(interfaceKind);
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return std::nullopt;
@@ -38,6 +43,14 @@ std::optional<ProgramOptions> parseProgramOptions(const QStringList& arguments, 
     }
     options.version = parser.isSet(version);
     options.folder = parser.value(folder);
+    if (parser.isSet(interfaceKind)) {
+        options.interfaceKind = interfaceKindOfName(parser.value(interfaceKind));
+        if (!options.interfaceKind) {
+            error = QStringLiteral("--interface %1: erwartet quentaris oder ds2480b")
+                        .arg(parser.value(interfaceKind));
+            return std::nullopt;
+        }
+    }
     bool number = false;
     const QString text = parser.value(interval);
     options.intervalSeconds = text.toInt(&number);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/InterfaceKind.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -18,6 +20,8 @@ struct ProgramOptions {
     int intervalSeconds = kDefaultIntervalSeconds;
     // --folder DIR: where QUENTARIS.ini, SLAVES/, the log and ports/ live; empty when not given.
     QString folder;
+    // --interface KIND: the kind of interface for this run instead of QUENTARIS.ini's.
+    std::optional<InterfaceKind> interfaceKind;
     // --help: the text to print instead of starting.
     std::optional<QString> help;
     // --version: print the version instead of starting.
@@ -25,7 +29,8 @@ struct ProgramOptions {
 };
 
 // Reads `arguments` (the program's name first). None, with `error` set, for an unknown option or
-// an interval that is not a whole number of seconds from 1 to kLongestIntervalSeconds.
+// an interval that is not a whole number of seconds from 1 to kLongestIntervalSeconds, or an
+// unknown kind of interface.
 std::optional<ProgramOptions> parseProgramOptions(const QStringList& arguments, QString& error);
 
 // What the main caption adds while a series runs ("  Messreihe alle 60 s"); empty otherwise.

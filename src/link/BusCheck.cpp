@@ -38,11 +38,8 @@ QString noAnswerMessage(LinkError error, const SerialPort& port) {
 } // namespace
 
 BusCheckResult checkBus(CommandLink& link, MessageSink& messages) {
-    SerialPort& port = link.port();
-    if (!port.isOpen())
-        port.open();
-    if (!port.isOpen()) {
-        messages.showMessage(portOpenFailedMessage(port));
+    if (!link.openPort()) {
+        messages.showMessage(portOpenFailedMessage(link.port()));
         return BusCheckResult::PortNotOpen;
     }
     for (const CheckStep& step : kSteps) {
@@ -56,7 +53,7 @@ BusCheckResult checkBus(CommandLink& link, MessageSink& messages) {
             messages.showMessage(QString::fromUtf8(step.message));
             return step.failure;
         }
-        messages.showMessage(noAnswerMessage(answer.error(), port));
+        messages.showMessage(noAnswerMessage(answer.error(), link.port()));
         return noAnswerResult(answer.error());
     }
     return BusCheckResult::Ready;
@@ -74,6 +71,21 @@ QString portOpenFailedMessage(const SerialPort& port) {
 
 bool interfaceAnswers(CommandLink& link) {
     return link.SEND_COMMAND(bus::kEcho, 0).is(bus::kEchoAnswer);
+}
+
+std::optional<InterfaceKind> findInterface(CommandLink& link) {
+    const InterfaceKind own = link.kind();
+    const InterfaceKind other =
+        own == InterfaceKind::BusInterface ? InterfaceKind::Ds2480b : InterfaceKind::BusInterface;
+    for (const InterfaceKind kind : {own, other}) {
+        if (link.ending())
+            break;
+        link.setKind(kind);
+        if (interfaceAnswers(link))
+            return kind;
+    }
+    link.setKind(own);
+    return std::nullopt;
 }
 
 std::optional<quint8> sendOrTell(CommandLink& link, MessageSink& messages, quint8 command,

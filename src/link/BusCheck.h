@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/InterfaceKind.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -32,6 +34,10 @@ QString portOpenFailedMessage(const SerialPort& port);
 
 // Whether a bus interface answers the echo on the link's port, one transaction, nothing told.
 bool interfaceAnswers(CommandLink& link);
+// Which kind of interface answers on the link's open port: the link's own kind is asked first,
+// then the other, each costing the time-out when silent. The link keeps the kind found, or its
+// own when none answers.
+std::optional<InterfaceKind> findInterface(CommandLink& link);
 
 // One transaction of an operation whose bus check passed: the answer, or nullopt after telling
 // the user in the bus check's words that the interface no longer answers (or that the port

@@ -1,17 +1,60 @@
 #include "link/CommandLink.h"
 
-#include "link/BusCommands.h"
+#include "link/Ds2480bAdapter.h"
+#include "link/FrameAdapter.h"
 #include "link/SerialPort.h"
 
 namespace quentaris {
 
-CommandLink::CommandLink(SerialPort& port, Clock& clock)
-    : port_(port), clock_(clock),
+namespace {
+
+std::unique_ptr<BusAdapter> adapterOf(InterfaceKind kind) {
+    switch (kind) {
+    case InterfaceKind::BusInterface:
+        return std::make_unique<FrameAdapter>();
+    case InterfaceKind::Ds2480b:
+        return std::make_unique<Ds2480bAdapter>();
+    }
+    Q_UNREACHABLE();
+}
+
+} // namespace
+
+CommandLink::CommandLink(SerialPort& port, Clock& clock, InterfaceKind kind)
+    : port_(port), clock_(clock), adapter_(adapterOf(kind)), exchange_(port, clock, ending_),
       wakeOnBytes_(
-          QObject::connect(&port_, &SerialPort::bytesArrived, &port_, [this] { clock_.wake(); })) {}
+          QObject::connect(&port_, &SerialPort::bytesArrived, &port_, [this] { clock_.wake(); })) {
+    port_.setBaudRate(adapter_->baudRate());
+}
 
 CommandLink::~CommandLink() {
     QObject::disconnect(wakeOnBytes_);
+}
+
+bool CommandLink::openPort() {
+    if (port_.isOpen())
+        return true;
+    port_.setBaudRate(adapter_->baudRate());
+    if (!port_.open())
+        return false;
+    adapter_->portOpened();
+    return true;
+}
+
+void CommandLink::closePort() {
+    port_.close();
+}
+
+bool CommandLink::setPortNumber(int number) {
+    return port_.setPortNumber(number);
+}
+
+void CommandLink::setKind(InterfaceKind kind) {
+    if (kind == adapter_->kind())
+        return;
+    adapter_ = adapterOf(kind);
+    port_.setBaudRate(adapter_->baudRate());
+    adapter_->portOpened();
 }
 
 LinkAnswer CommandLink::SEND_COMMAND(quint8 command, quint8 parameter) {
@@ -21,9 +64,11 @@ LinkAnswer CommandLink::SEND_COMMAND(quint8 command, quint8 parameter) {
     if (waiting_)
         return LinkAnswer::failed(LinkError::Busy);
     waiting_ = true;
-    const LinkAnswer answer = transact(command, parameter);
+    const LinkAnswer answer = openPort() ? adapter_->carryOut(exchange_, command, parameter)
+                                         : LinkAnswer::failed(LinkError::OpenFailed);
     waiting_ = false;
-    if (!ending_)
+    // An operation this interface cannot do says nothing of whether it answers.
+    if (!ending_ && !(!answer.ok() && answer.error() == LinkError::Unsupported))
         answered_ = answer.ok();
     return answer;
 }
@@ -32,58 +77,12 @@ bool CommandLink::answering() const {
     return answered_ && port_.isOpen();
 }
 
-LinkAnswer CommandLink::transact(quint8 command, quint8 parameter) {
-    if (!port_.isOpen() && !port_.open())
-        return LinkAnswer::failed(LinkError::OpenFailed);
-
-    // Late answers and noise waiting from before must never become this frame's answer.
-    while (port_.bytesWaiting() > 0) {
-        // A read that takes nothing would keep the drain going forever.
-        const std::optional<QByteArray> drained = port_.read();
-        if (!drained || drained->isEmpty())
-            return LinkAnswer::failed(LinkError::ReadFailed);
-    }
-
-    for (const quint8 byte : {bus::kFrameStart, command, parameter}) {
-        if (!port_.write(QByteArray(1, static_cast<char>(byte))))
-            return LinkAnswer::failed(LinkError::WriteFailed);
-    }
-    // One hand-over for the whole frame: one system call and one wake-up of the far end
-    // instead of three, and on a USB adapter one transfer.
-    if (!port_.flush())
-        return LinkAnswer::failed(LinkError::WriteFailed);
-
-    const Clock::Duration deadline = clock_.now() + kTimeout;
-    while (port_.bytesWaiting() == 0) {
-        clock_.waitUntil(deadline);
-        if (ending_)
-            return LinkAnswer::failed(LinkError::Ending);
-        // The device went away while we waited: no answer can come.
-        if (!port_.isOpen())
-            return LinkAnswer::failed(LinkError::ReadFailed);
-        if (clock_.now() >= deadline)
-            break;
-    }
-
-    if (port_.bytesWaiting() == 0)
-        return LinkAnswer::failed(LinkError::TimedOut);
-    const std::optional<QByteArray> received = port_.read();
-    if (!received || received->isEmpty())
-        return LinkAnswer::failed(LinkError::ReadFailed);
-    // Only the first byte answers; the rest goes with the next drain.
-    return LinkAnswer::answered(static_cast<quint8>(received->at(0)));
-}
-
 void CommandLink::WAIT_ONE_SECOND() {
     wait(kTimeout);
 }
 
 void CommandLink::wait(Clock::Duration duration) {
-    const Clock::Duration deadline = clock_.now() + duration;
-    // Events run at least once; a program that is ending waits no further.
-    do {
-        clock_.waitUntil(ending_ ? clock_.now() : deadline);
-    } while (!ending_ && clock_.now() < deadline);
+    exchange_.wait(duration);
 }
 
 void CommandLink::requestEnd() {

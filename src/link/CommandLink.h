@@ -1,18 +1,23 @@
 #pragma once
 
+#include "link/BusAdapter.h"
 #include "link/Clock.h"
 #include "link/LinkAnswer.h"
+#include "link/PortExchange.h"
 
 #include <QMetaObject>
 #include <chrono>
+#include <memory>
 
 namespace quentaris {
 
 class SerialPort;
 
-// The one transaction with the bus interface: a frame "*", command, parameter out, the first
-// byte back, or LinkError::TimedOut after one second of silence. Every bus operation goes
-// through here.
+// The one transaction with the bus interface: an operation by the bus interface's letter and
+// parameter out, its answer back, or LinkError::TimedOut after one second of silence. Every bus
+// operation goes through here. The link also owns the port's life: opening, closing and
+// renumbering go through it, so that the port runs at the line speed of the kind of interface in
+// use and the interface's adapter knows when it must start afresh.
 class CommandLink {
 public:
     static constexpr std::chrono::seconds kTimeout{1};
@@ -20,12 +25,22 @@ public:
     // the interface itself needs on top is not counted.
     static constexpr std::chrono::nanoseconds kWireTime{40'000'000'000 / 4800};
 
-    CommandLink(SerialPort& port, Clock& clock);
+    CommandLink(SerialPort& port, Clock& clock, InterfaceKind kind = InterfaceKind::BusInterface);
     ~CommandLink();
     CommandLink(const CommandLink&) = delete;
     CommandLink& operator=(const CommandLink&) = delete;
 
-    // Opens the port when closed, drains what waits, writes the frame and waits for the answer.
+    // Opens the port at the interface's line speed; true when open (also when it already was).
+    bool openPort();
+    void closePort();
+    // Fails (false, number unchanged) while the port is open or for a number below 1.
+    bool setPortNumber(int number);
+    InterfaceKind kind() const { return adapter_->kind(); }
+    // From now on operations are translated for this kind; an open port takes its line speed and
+    // the interface is asked afresh.
+    void setKind(InterfaceKind kind);
+
+    // Opens the port when closed, then carries out the operation and waits for the answer.
     // Refused with LinkError::Busy while another transaction waits for its answer.
     LinkAnswer SEND_COMMAND(quint8 command, quint8 parameter);
     // One second during which pending events keep running; cut short when the program ends.
@@ -43,17 +58,17 @@ public:
     // out of reach, not just one slave, and a long operation stops instead of asking again.
     bool answering() const;
 
-    SerialPort& port() { return port_; }
+    const SerialPort& port() const { return port_; }
     Clock& clock() { return clock_; }
 
 private:
-    LinkAnswer transact(quint8 command, quint8 parameter);
-
     SerialPort& port_;
     Clock& clock_;
+    std::unique_ptr<BusAdapter> adapter_;
     bool waiting_ = false;
     bool ending_ = false;
     bool answered_ = true;
+    PortExchange exchange_;
     QMetaObject::Connection wakeOnBytes_;
 };
 

@@ -12,6 +12,8 @@ enum class LinkError {
     ReadFailed,  // the waiting bytes could not be read
     Busy,        // another transaction is waiting for its answer
     Ending,      // the program is ending; no more bus traffic
+    Unexpected,  // the interface answered what it never would: it is out of step
+    Unsupported, // the interface in use cannot carry out this operation
 };
 
 // The outcome of one transaction: the answer byte, or why there is none. Silence is an error

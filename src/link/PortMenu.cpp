@@ -19,10 +19,10 @@ bool hasEntry(int port) {
 
 // Each step may fail (a number the port rejects, a device that does not open); the next one
 // runs regardless.
-bool reopenOn(SerialPort& port, int number) {
-    port.close();
-    port.setPortNumber(number);
-    return port.open();
+bool reopenOn(CommandLink& link, int number) {
+    link.closePort();
+    link.setPortNumber(number);
+    return link.openPort();
 }
 
 } // namespace
@@ -45,7 +45,7 @@ void PortMenu::MENUE_COM_Click(int index) {
             entry.checked = false;
         marked[index].checked = true;
         setEntries(marked);
-        reopenOn(link_.port(), index + 1);
+        reopenOn(link_, index + 1);
     });
 }
 
@@ -56,18 +56,17 @@ void PortMenu::MENUE_COMPORT_SUCHE_Click() {
         // Asked to end meanwhile: no port is switched, as in the interface search.
         if (link_.ending())
             return;
-        SerialPort& port = link_.port();
         Entries found = entries_;
         for (Entry& entry : found)
             entry.checked = false;
         for (int number = 1; number <= kLastSearchedPort; ++number) {
-            const bool opens = reopenOn(port, number);
+            const bool opens = reopenOn(link_, number);
             if (hasEntry(number))
                 found[number - 1].enabled = opens;
-            port.close();
+            link_.closePort();
         }
         for (int number = 1; number <= kLastSearchedPort; ++number) {
-            if (reopenOn(port, number)) {
+            if (reopenOn(link_, number)) {
                 if (hasEntry(number))
                     found[number - 1].checked = true;
                 break;
@@ -84,10 +83,13 @@ void PortMenu::MENUE_SUCHE_INTERFACE_Click() {
         // on for whatever device sits there.
         for (int number = 1; number <= kLastSearchedPort && !link_.ending(); ++number) {
             // A port that does not open costs no time; a failed transaction counts as silence.
-            if (!reopenOn(link_.port(), number))
+            if (!reopenOn(link_, number))
                 continue;
-            if (interfaceAnswers(link_)) {
-                messages_.showMessage(QStringLiteral("COM ") + QString::number(number));
+            if (const std::optional<InterfaceKind> kind = findInterface(link_)) {
+                const QString port = QStringLiteral("COM ") + QString::number(number);
+                messages_.showMessage(*kind == InterfaceKind::BusInterface
+                                          ? port
+                                          : port + QStringLiteral(" (DS2480B)"));
                 return;
             }
         }
@@ -96,14 +98,13 @@ void PortMenu::MENUE_SUCHE_INTERFACE_Click() {
 
 void PortMenu::MENUE_OPEN_Click() {
     gate_.run([&] {
-        SerialPort& port = link_.port();
-        if (!port.isOpen() && !port.open())
-            messages_.showMessage(portOpenFailedMessage(port));
+        if (!link_.openPort())
+            messages_.showMessage(portOpenFailedMessage(link_.port()));
     });
 }
 
 void PortMenu::MENUE_CLOSE_Click() {
-    gate_.run([&] { link_.port().close(); });
+    gate_.run([&] { link_.closePort(); });
 }
 
 QString PortMenu::Timer_ANZEIGE_Timer(qint64 slaveCount) {

@@ -19,8 +19,14 @@ const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
 
 // Line 1 and one line per row, as they go into the file; nullopt when a row holds a character
 // the code page cannot.
-std::optional<QByteArray> configBytes(const Station& station, int portNumber) {
-    QByteArray bytes = ' ' + QByteArray::number(portNumber) + ' ' + kLineEnd;
+const QChar kKindSeparator = u';';
+
+std::optional<QByteArray> configBytes(const Station& station) {
+    QByteArray bytes = ' ' + QByteArray::number(station.link.port().portNumber()) + ' ';
+    // A file for the bus interface stays as it always was.
+    if (station.link.kind() != InterfaceKind::BusInterface)
+        bytes += kKindSeparator.toLatin1() + interfaceKindName(station.link.kind()).toLatin1();
+    bytes += kLineEnd;
     for (const QString& romId : station.table.SLAVE_ROM) {
         const std::optional<QByteArray> line = toWindows1252(romId);
         if (!line)
@@ -50,7 +56,11 @@ ConfigContents readConfigFile(const QString& programFolder) {
     const QList<QByteArray> lines =
         file.open(QIODevice::ReadOnly) ? fileLines(file.readAll()) : QList<QByteArray>();
     ConfigContents contents;
-    contents.portNumber = portNumberOfLine(fromWindows1252(lines.value(0)));
+    const QString first = fromWindows1252(lines.value(0));
+    contents.portNumber = portNumberOfLine(first);
+    if (const qsizetype separator = first.indexOf(kKindSeparator); separator >= 0)
+        contents.kind = interfaceKindOfName(first.mid(separator + 1).trimmed())
+                            .value_or(InterfaceKind::BusInterface);
     // Line 2 + r holds row r; lines beyond row 1000 are ignored.
     for (qsizetype line = 1; line < lines.size() && line <= SlaveTable::kRowCount; ++line)
         contents.rows << fromWindows1252(lines[line]);
@@ -60,12 +70,13 @@ ConfigContents readConfigFile(const QString& programFolder) {
 void LOAD_CONFIG(Station& station, const QString& programFolder, SlaveListRenderer& renderer) {
     const ConfigContents contents = readConfigFile(programFolder);
 
-    SerialPort& port = station.link.port();
-    port.close();
+    CommandLink& link = station.link;
+    link.closePort();
     // The port refuses numbers below 1 and keeps its own then.
     if (contents.portNumber)
-        port.setPortNumber(*contents.portNumber);
-    port.open();
+        link.setPortNumber(*contents.portNumber);
+    link.setKind(contents.kind);
+    link.openPort();
 
     // Rows without a line are kept.
     for (qsizetype row = 0; row < contents.rows.size(); ++row)
@@ -75,7 +86,7 @@ void LOAD_CONFIG(Station& station, const QString& programFolder, SlaveListRender
 }
 
 bool SAVE_CONFIG(Station& station, const QString& programFolder) {
-    const std::optional<QByteArray> bytes = configBytes(station, station.link.port().portNumber());
+    const std::optional<QByteArray> bytes = configBytes(station);
     const bool saved = bytes && replaceFile(configFilePath(programFolder), *bytes);
     station.messages.showMessage(saved ? QStringLiteral("ini - gespeichert")
                                        : QStringLiteral("ini - nicht gespeichert !"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/InterfaceKind.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -11,6 +13,8 @@ class SlaveListRenderer;
 
 // The configuration file "<program folder>/QUENTARIS.ini": line 1 " <port number> ", then one
 // line per row 0..1000 of SLAVE_ROM (empty for an empty row); Windows-1252, CR LF, 1002 lines.
+// With a DS2480B line 1 reads " <port number> ;ds2480b": the port number's reader stops at the
+// semicolon, so a program that knows only the bus interface still reads the port number.
 QString configFilePath(const QString& programFolder);
 // "<program folder>/SLAVES", where the comment files live.
 QString slavesFolderPath(const QString& programFolder);
@@ -26,20 +30,21 @@ std::optional<int> portNumberOfLine(const QString& line);
 // unreadable file holds nothing.
 struct ConfigContents {
     std::optional<int> portNumber;
+    InterfaceKind kind = InterfaceKind::BusInterface;
     QStringList rows;
 };
 ConfigContents readConfigFile(const QString& programFolder);
 
 // Reads the configuration once at start-up: closes the port, takes the port number of line 1
-// when the port accepts it, opens the port (silently staying closed when it cannot), stores each
-// further line as it is in SLAVE_ROM from row 0 (up to row 1000) and renders the list. A lone CR
-// or LF also ends a line. A missing or unreadable file loads nothing and still opens the port
-// and renders the list.
+// when the port accepts it and the kind of interface, opens the port (silently staying closed when
+// it cannot), stores each further line as it is in SLAVE_ROM from row 0 (up to row 1000) and
+// renders the list. A lone CR or LF also ends a line. A missing or unreadable file loads nothing
+// and still opens the port and renders the list.
 void LOAD_CONFIG(Station& station, const QString& programFolder, SlaveListRenderer& renderer);
 
-// Writes the port number and every row of SLAVE_ROM through a temporary file renamed over the
-// old one, then tells the user "ini - gespeichert", or "ini - nicht gespeichert !" when any step
-// failed (the old file then stays as it was). True when the file was written.
+// Writes the port number, the kind of interface and every row of SLAVE_ROM through a temporary file
+// renamed over the old one, then tells the user "ini - gespeichert", or "ini - nicht gespeichert !"
+// when any step failed (the old file then stays as it was). True when the file was written.
 bool SAVE_CONFIG(Station& station, const QString& programFolder);
 
 // Creates the SLAVES folder; silently nothing when it exists or cannot be created.

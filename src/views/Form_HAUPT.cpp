@@ -180,7 +180,7 @@ int Form_HAUPT::selectedRow() const {
 void Form_HAUPT::Command_RESET_Click() {
     station_.gate.run([this] {
         QCoreApplication::processEvents();
-        resetBusLine(station_.link);
+        resetBusLine(station_.link, station_.messages);
     });
 }
 

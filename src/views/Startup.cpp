@@ -1,15 +1,18 @@
 #include "views/Startup.h"
 
 #include "registry/ConfigFile.h"
+#include "registry/Station.h"
 #include "views/FormLook.h"
 #include "views/Form_HAUPT.h"
 
 namespace quentaris {
 
-void Main(Form_HAUPT& mainView, Station& station) {
+void Main(Form_HAUPT& mainView, Station& station, std::optional<InterfaceKind> interfaceKind) {
     centreOnScreen(&mainView);
     mainView.show();
     LOAD_CONFIG(station, mainView.programFolder(), mainView);
+    if (interfaceKind)
+        station.link.setKind(*interfaceKind);
     MAKE_SLAVES_FOLDER(mainView.programFolder());
 }
 

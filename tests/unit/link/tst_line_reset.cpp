@@ -35,7 +35,7 @@ void TestLineReset::lineIsHeldLowForOneSecond() {
     QList<qint64> times;
     bench.device.onFrame = [&](const Frame&) { times.append(bench.elapsedMs()); };
 
-    resetBusLine(bench.link());
+    resetBusLine(bench.link(), bench.messages);
     QCOMPARE(bench.device.frames(), (QList<Frame>{{'L', 0}, {'S', 0}}));
     QCOMPARE(times, frameTimesMs);
     QCOMPARE(bench.elapsedMs(), elapsedMs);

@@ -1,5 +1,6 @@
 #include "SimStation.h"
 #include "link/BusCheck.h"
+#include "link/Ds2480bAdapter.h"
 #include "link/PortMenu.h"
 #include "link/QtSerialPort.h"
 #include "link/SteadyClock.h"
@@ -155,19 +156,18 @@ void TestPortMenu::interfaceSearch_data() {
     QTest::addColumn<int>("interfacePort"); // 0: none answers
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<int>("asked");
-    QTest::addColumn<int>("elapsedMs");
+    QTest::addColumn<int>("silentPorts");
     QTest::addColumn<bool>("open");
     QTest::addColumn<int>("number");
 
     QTest::newRow("on 4 behind three silent ports")
-        << Openable(QSet<int>{1, 2, 3, 4, 5}) << 4 << QStringList{"COM 4"} << 4 << 3000 << true
-        << 4;
+        << Openable(QSet<int>{1, 2, 3, 4, 5}) << 4 << QStringList{"COM 4"} << 4 << 3 << true << 4;
     QTest::newRow("ports that do not open cost nothing")
-        << Openable(QSet<int>{2, 9}) << 9 << QStringList{"COM 9"} << 2 << 1000 << true << 9;
+        << Openable(QSet<int>{2, 9}) << 9 << QStringList{"COM 9"} << 2 << 1 << true << 9;
     QTest::newRow("on 16, the port without an entry")
         << Openable(QSet<int>{16}) << 16 << QStringList{"COM 16"} << 1 << 0 << true << 16;
     QTest::newRow("no interface anywhere")
-        << Openable() << 0 << QStringList{} << 16 << 16000 << true << 16;
+        << Openable() << 0 << QStringList{} << 16 << 16 << true << 16;
     QTest::newRow("no port opens")
         << Openable(QSet<int>{}) << 0 << QStringList{} << 0 << 0 << false << 16;
 }
@@ -177,9 +177,14 @@ void TestPortMenu::interfaceSearch() {
     QFETCH(int, interfacePort);
     QFETCH(QStringList, messages);
     QFETCH(int, asked);
-    QFETCH(int, elapsedMs);
+    QFETCH(int, silentPorts);
     QFETCH(bool, open);
     QFETCH(int, number);
+    // A silent port is asked for both kinds of interface, each costing the time-out; the DS2480B's
+    // detection waits for its calibration on top.
+    const auto silentPortCost = 2 * CommandLink::kTimeout + Ds2480bAdapter::kCalibrationTime;
+    const qint64 elapsedMs =
+        silentPorts * std::chrono::duration_cast<std::chrono::milliseconds>(silentPortCost).count();
 
     MenuBench bench;
     bench.sim.port.setOpenablePorts(QSet<int>{1, 2, 3});

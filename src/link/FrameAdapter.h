@@ -1,0 +1,17 @@
+#pragma once
+
+#include "link/BusAdapter.h"
+
+namespace quentaris {
+
+// The bus interface itself: each operation travels as the frame "*", letter, parameter at 4800
+// baud and is answered by one byte.
+class FrameAdapter final : public BusAdapter {
+public:
+    InterfaceKind kind() const override { return InterfaceKind::BusInterface; }
+    qint32 baudRate() const override { return 4800; }
+    void portOpened() override {}
+    LinkAnswer carryOut(PortExchange& line, quint8 command, quint8 parameter) override;
+};
+
+} // namespace quentaris
