@@ -32,6 +32,15 @@ bool SimulatedPort::setPortNumber(int number) {
     return true;
 }
 
+bool SimulatedPort::setBaudRate(qint32 baud) {
+    baudRate_ = baud;
+    return true;
+}
+
+bool SimulatedPort::sendBreak() {
+    return open_ && !vanished_;
+}
+
 std::optional<QByteArray> SimulatedPort::read() {
     if (!open_ || vanished_)
         return std::nullopt;

@@ -28,7 +28,9 @@ public:
     void close() override;
     int portNumber() const override { return portNumber_; }
     bool setPortNumber(int number) override;
-    QString settings() const override { return QStringLiteral("4800,n,8,1"); }
+    qint32 baudRate() const override { return baudRate_; }
+    bool setBaudRate(qint32 baud) override;
+    bool sendBreak() override;
     qint64 bytesWaiting() const override { return open_ ? received_.size() : 0; }
     std::optional<QByteArray> read() override;
     bool write(const QByteArray& bytes) override;
@@ -52,6 +54,7 @@ private:
     VirtualClock& clock_;
     bool open_ = false;
     int portNumber_ = 1;
+    qint32 baudRate_ = 4800;
     QByteArray queued_;
     QByteArray received_;
     std::optional<QSet<int>> openable_;

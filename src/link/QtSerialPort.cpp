@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -17,7 +19,8 @@ namespace quentaris {
 
 namespace {
 
-constexpr qint32 kBaudRate = 4800;
+// Long enough for a DS2480B to see start polarity in place of a stop bit at 9600 baud.
+constexpr std::chrono::milliseconds kBreakTime{2};
 
 // Bytes the driver holds that the port object has not taken in yet: they arrive in its buffer
 // only when the event loop runs, and a drain must see them too.
@@ -148,7 +151,7 @@ QString failureText(QtSerialPort::OpenFailure failure, const QSerialPort& port,
 
 QtSerialPort::QtSerialPort(PortMap portMap, QObject* parent)
     : SerialPort(parent), portMap_(std::move(portMap)) {
-    port_.setBaudRate(kBaudRate);
+    port_.setBaudRate(baudRate_);
     port_.setDataBits(QSerialPort::Data8);
     port_.setParity(QSerialPort::NoParity);
     port_.setStopBits(QSerialPort::OneStop);
@@ -209,8 +212,18 @@ bool QtSerialPort::setPortNumber(int number) {
     return true;
 }
 
-QString QtSerialPort::settings() const {
-    return QStringLiteral("%1,n,8,1").arg(kBaudRate);
+bool QtSerialPort::setBaudRate(qint32 baud) {
+    if (!port_.setBaudRate(baud))
+        return false;
+    baudRate_ = baud;
+    return true;
+}
+
+bool QtSerialPort::sendBreak() {
+    if (!usable() || !port_.setBreakEnabled(true))
+        return false;
+    std::this_thread::sleep_for(kBreakTime);
+    return port_.setBreakEnabled(false);
 }
 
 qint64 QtSerialPort::bytesWaiting() const {

@@ -7,8 +7,8 @@
 
 namespace quentaris {
 
-// The serial port on a real device or pseudo-terminal, at the bus interface's line settings:
-// 4800 baud, 8 data bits, no parity, 1 stop bit, no flow control, DTR and RTS on.
+// The serial port on a real device or pseudo-terminal: 4800 baud unless set otherwise, 8 data
+// bits, no parity, 1 stop bit, no flow control, DTR and RTS on.
 class QtSerialPort final : public SerialPort {
     Q_OBJECT
 public:
@@ -35,7 +35,9 @@ public:
     int portNumber() const override { return number_; }
     bool setPortNumber(int number) override;
 
-    QString settings() const override;
+    qint32 baudRate() const override { return baudRate_; }
+    bool setBaudRate(qint32 baud) override;
+    bool sendBreak() override;
     qint64 bytesWaiting() const override;
     std::optional<QByteArray> read() override;
     bool write(const QByteArray& bytes) override;
@@ -55,6 +57,7 @@ private:
     PortMap portMap_;
     QSerialPort port_;
     int number_ = 1;
+    qint32 baudRate_ = 4800;
     bool vanished_ = false;
     OpenFailure openFailure_ = OpenFailure::None;
     QString openFailureText_;

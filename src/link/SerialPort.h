@@ -23,8 +23,14 @@ public:
     // Fails (false, number unchanged) while the port is open or for a number below 1.
     virtual bool setPortNumber(int number) = 0;
 
+    // The line speed; the other settings are fixed at 8 data bits, no parity, 1 stop bit.
+    virtual qint32 baudRate() const = 0;
+    // Takes effect at once on an open port; false when the port refused it.
+    virtual bool setBaudRate(qint32 baud) = 0;
+    // Holds the line in the break state for a moment; false when closed or refused.
+    virtual bool sendBreak() = 0;
     // The line settings as text, e.g. "4800,n,8,1".
-    virtual QString settings() const = 0;
+    QString settings() const { return QStringLiteral("%1,n,8,1").arg(baudRate()); }
     // Received bytes not yet taken; 0 while closed.
     virtual qint64 bytesWaiting() const = 0;
     // Takes every waiting byte; nullopt when the port is closed or the read failed.
