@@ -90,6 +90,10 @@ QByteArray BusInterface::execute(const Frame& frame) {
     if (silent_)
         return {};
     QByteArray answer(1, static_cast<char>(carryOut(frame)));
+    // Between frames the interface drives the line high itself, so a parasite-powered slave
+    // has its power after every frame, not only after S.
+    if (!shorted_ && !noPresence_)
+        bus_.strongPullUp();
     if (extraByte_)
         answer += static_cast<char>(kExtraByte);
     return answer;
