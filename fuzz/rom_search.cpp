@@ -49,7 +49,9 @@ public:
     }
     int portNumber() const override { return 1; }
     bool setPortNumber(int) override { return false; }
-    QString settings() const override { return QStringLiteral("4800,n,8,1"); }
+    qint32 baudRate() const override { return 4800; }
+    bool setBaudRate(qint32) override { return false; }
+    bool sendBreak() override { return open_; }
     qint64 bytesWaiting() const override { return open_ ? received_.size() : 0; }
     std::optional<QByteArray> read() override {
         if (!open_ || std::exchange(readFails_, false))

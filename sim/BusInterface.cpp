@@ -1,5 +1,7 @@
 #include "sim/BusInterface.h"
 
+#include "link/CommandLink.h"
+
 namespace quentaris::sim {
 
 namespace {
@@ -9,7 +11,30 @@ constexpr quint8 kUnknownAnswer = '?';
 constexpr quint8 kPresence = 0;
 constexpr quint8 kNoPresence = 1;
 
+class FramePacing final : public LinePacing {
+public:
+    std::optional<TimePoint> answerDue(TimePoint arrived, const QByteArray& answer,
+                                       std::optional<TimePoint> lineBusyUntil) override {
+        // On the wire, a frame's time runs from its first byte.
+        if (!frameStart_)
+            frameStart_ = arrived;
+        if (answer.isEmpty())
+            return std::nullopt;
+        TimePoint start = *std::exchange(frameStart_, std::nullopt);
+        if (lineBusyUntil)
+            start = std::max(start, *lineBusyUntil);
+        return start + CommandLink::kWireTime;
+    }
+
+private:
+    std::optional<TimePoint> frameStart_;
+};
+
 } // namespace
+
+std::unique_ptr<LinePacing> BusInterface::pacing() {
+    return std::make_unique<FramePacing>();
+}
 
 QByteArray BusInterface::receive(const QByteArray& bytes) {
     QByteArray answers;
@@ -65,6 +90,10 @@ QByteArray BusInterface::execute(const Frame& frame) {
     if (silent_)
         return {};
     QByteArray answer(1, static_cast<char>(carryOut(frame)));
+    // Between frames the interface drives the line high itself, so a parasite-powered slave
+    // has its power after every frame, not only after S.
+    if (!shorted_ && !noPresence_)
+        bus_.strongPullUp();
     if (extraByte_)
         answer += static_cast<char>(kExtraByte);
     return answer;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sim/OneWireBus.h"
+#include "sim/SerialDevice.h"
 
 #include <QByteArray>
 #include <QList>
@@ -15,27 +15,23 @@ struct Frame {
     friend bool operator==(const Frame&, const Frame&) = default;
 };
 
-// Faults of the device itself; those of the serial line are SimulatedPort's and the server's.
-enum class DeviceFault {
-    Silent,     // takes frames but sends no answer
-    Shorted,    // the line is held low: T answers 0, reads give 0, slaves see nothing
-    NoPresence, // no slave answers the reset; slaves take no part
-    ExtraByte,  // every answer is followed by kExtraByte
-};
-
 // The bus interface: a 1-Wire master on a serial line. It takes frames of three bytes
 // ("*", command letter, parameter) and answers each with one byte, carrying out the command
-// on its bus. Bytes outside a frame are ignored until the next "*".
-class BusInterface {
+// on its bus. Bytes outside a frame are ignored until the next "*". On a shorted line T answers 0.
+class BusInterface final : public SerialDevice {
 public:
-    static constexpr quint8 kExtraByte = 0xE5;
+    static constexpr qint32 kBaudRate = 4800;
 
-    OneWireBus& bus() { return bus_; }
-
-    // Takes bytes from the serial line; gives the answer bytes, in order.
-    QByteArray receive(const QByteArray& bytes);
-
-    void setFault(DeviceFault fault, bool on);
+    OneWireBus& bus() override { return bus_; }
+    qint32 baudRate() const override { return kBaudRate; }
+    QByteArray receive(const QByteArray& bytes) override;
+    void setFault(DeviceFault fault, bool on) override;
+    // Drops the frame it was receiving.
+    void masterReset() override { expecting_ = Expecting::FrameStart; }
+    int transactions() const override { return static_cast<int>(frames_.size()); }
+    // Each transaction takes the wire time of its frame and answer at 4800 baud, counted from
+    // the frame's first byte, one transaction after the other.
+    std::unique_ptr<LinePacing> pacing() override;
 
     // Every frame received, also those a fault left unanswered.
     const QList<Frame>& frames() const { return frames_; }

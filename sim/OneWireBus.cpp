@@ -47,4 +47,9 @@ bool OneWireBus::slot(bool masterLevel) {
     return level;
 }
 
+void OneWireBus::strongPullUp() {
+    for (const auto& slave : slaves_)
+        slave->strongPullUp();
+}
+
 } // namespace quentaris::sim

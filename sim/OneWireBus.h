@@ -32,6 +32,8 @@ public:
     // One time slot in which the master leaves the line at `masterLevel` (1 for a read slot);
     // gives the level the slot ended with.
     bool slot(bool masterLevel);
+    // The master's strong pull-up after a slot, powering parasite-powered slaves.
+    void strongPullUp();
 
 private:
     std::vector<std::unique_ptr<Slave>> slaves_;

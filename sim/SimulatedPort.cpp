@@ -1,13 +1,13 @@
 #include "sim/SimulatedPort.h"
 
-#include "sim/BusInterface.h"
+#include "sim/SerialDevice.h"
 #include "sim/VirtualClock.h"
 
 #include <QPointer>
 
 namespace quentaris::sim {
 
-SimulatedPort::SimulatedPort(BusInterface& device, VirtualClock& clock, QObject* parent)
+SimulatedPort::SimulatedPort(SerialDevice& device, VirtualClock& clock, QObject* parent)
     : SerialPort(parent), device_(device), clock_(clock) {}
 
 bool SimulatedPort::open() {
@@ -38,7 +38,10 @@ bool SimulatedPort::setBaudRate(qint32 baud) {
 }
 
 bool SimulatedPort::sendBreak() {
-    return open_ && !vanished_;
+    if (!open_ || vanished_)
+        return false;
+    device_.masterReset();
+    return true;
 }
 
 std::optional<QByteArray> SimulatedPort::read() {

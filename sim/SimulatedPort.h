@@ -8,7 +8,7 @@
 
 namespace quentaris::sim {
 
-class BusInterface;
+class SerialDevice;
 class VirtualClock;
 
 // An in-process serial port wired to the device model: what is written reaches the model when
@@ -21,7 +21,7 @@ public:
     // Long enough to miss the host's one-second time-out.
     static constexpr std::chrono::milliseconds kLateAnswer{1500};
 
-    SimulatedPort(BusInterface& device, VirtualClock& clock, QObject* parent = nullptr);
+    SimulatedPort(SerialDevice& device, VirtualClock& clock, QObject* parent = nullptr);
 
     bool isOpen() const override { return open_; }
     bool open() override;
@@ -29,8 +29,9 @@ public:
     int portNumber() const override { return portNumber_; }
     bool setPortNumber(int number) override;
     qint32 baudRate() const override { return baudRate_; }
+    // Any rate: the device in-process does not care.
     bool setBaudRate(qint32 baud) override;
-    // The break reaches the device; a pseudo-terminal would lose it.
+    // Reaches the device as its master reset, as a break does on a real line.
     bool sendBreak() override;
     qint64 bytesWaiting() const override { return open_ ? received_.size() : 0; }
     std::optional<QByteArray> read() override;
@@ -51,7 +52,7 @@ public:
 private:
     void deliver(const QByteArray& bytes);
 
-    BusInterface& device_;
+    SerialDevice& device_;
     VirtualClock& clock_;
     bool open_ = false;
     int portNumber_ = 1;

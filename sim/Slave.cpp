@@ -23,6 +23,7 @@ void Slave::setRomCrcDamaged(bool damaged) {
 }
 
 void Slave::reset() {
+    lineActive();
     state_ = State::RomCommand;
     bitIndex_ = 0;
     commandByte_ = 0;
@@ -49,6 +50,7 @@ bool Slave::drive() const {
 }
 
 void Slave::slotEnded(bool level) {
+    lineActive();
     switch (state_) {
     case State::WaitingForReset:
         return;

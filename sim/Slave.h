@@ -35,7 +35,13 @@ public:
     // Whether the slave takes part in ALARM SEARCH.
     virtual bool alarm() const { return false; }
 
+    // The master holds the line high through its strong pull-up: the power a parasite-powered
+    // slave needs right after a command that draws current. Slaves on their own supply ignore it.
+    virtual void strongPullUp() {}
+
 protected:
+    // A reset or time slot begins: work that waited for the strong pull-up is lost.
+    virtual void lineActive() {}
     // Called when a ROM command has selected this slave for function commands.
     virtual void enterFunctionLayer() {}
     virtual bool functionDrive() const { return true; }

@@ -3,6 +3,8 @@
 #include "sim/Crc8.h"
 #include "sim/TemperatureRegister.h"
 
+#include <utility>
+
 namespace quentaris::sim {
 
 namespace {
@@ -120,6 +122,23 @@ void TemperatureSensor::convert() {
              degrees <= static_cast<qint8>(pad_[kAlarmLow]);
 }
 
+void TemperatureSensor::copyScratchpad() {
+    eeprom_ = {pad_[kAlarmHigh], pad_[kAlarmLow], pad_[kConfig]};
+}
+
+void TemperatureSensor::strongPullUp() {
+    switch (std::exchange(awaitingPower_, PoweredWork::None)) {
+    case PoweredWork::Convert:
+        convert();
+        return;
+    case PoweredWork::Copy:
+        copyScratchpad();
+        return;
+    case PoweredWork::None:
+        return;
+    }
+}
+
 void TemperatureSensor::recallEeprom() {
     pad_[kAlarmHigh] = eeprom_[0];
     pad_[kAlarmLow] = eeprom_[1];
@@ -178,7 +197,10 @@ void TemperatureSensor::functionCommand(quint8 command) {
     answerLevel_ = true;
     switch (command) {
     case kConvertT:
-        convert();
+        if (parasite_)
+            awaitingPower_ = PoweredWork::Convert;
+        else
+            convert();
         function_ = Function::Answer;
         return;
     case kReadScratchpad:
@@ -195,7 +217,10 @@ void TemperatureSensor::functionCommand(quint8 command) {
         function_ = Function::WriteScratchpad;
         return;
     case kCopyScratchpad:
-        eeprom_ = {pad_[kAlarmHigh], pad_[kAlarmLow], pad_[kConfig]};
+        if (parasite_)
+            awaitingPower_ = PoweredWork::Copy;
+        else
+            copyScratchpad();
         function_ = Function::Answer;
         return;
     case kRecallEeprom:

@@ -27,7 +27,9 @@ public:
     void setTemperature(double celsius);
     double temperature() const { return celsius_; }
 
-    // Parasite-powered sensors answer 0 to READ POWER SUPPLY.
+    // Parasite-powered sensors answer 0 to READ POWER SUPPLY, and carry out CONVERT T and COPY
+    // SCRATCHPAD only when the master's strong pull-up follows the command before any reset or
+    // time slot; without it the scratchpad or EEPROM stays as it was.
     void setParasitePower(bool parasite) { parasite_ = parasite; }
     bool parasitePower() const { return parasite_; }
 
@@ -60,22 +62,29 @@ public:
     // Set by each conversion: the integer degrees reached TH or fell to TL.
     bool alarm() const override { return alarm_; }
 
+    void strongPullUp() override;
+
 private:
     enum class Function { Command, SendScratchpad, WriteScratchpad, Answer, Ignore };
+    // What a parasite-powered sensor waits to do on the strong pull-up.
+    enum class PoweredWork { None, Convert, Copy };
 
     void enterFunctionLayer() override;
+    void lineActive() override { awaitingPower_ = PoweredWork::None; }
     bool functionDrive() const override;
     void functionSlotEnded(bool level) override;
 
     void functionCommand(quint8 command);
     void writtenByte(quint8 byte);
     void convert();
+    void copyScratchpad();
     void loadPowerOnReading();
     void recallEeprom();
     int resolutionBits() const;
 
     double celsius_;
     bool parasite_ = false;
+    PoweredWork awaitingPower_ = PoweredWork::None;
     bool ignoresResolution_ = false;
     bool holdRaw_ = false;
     bool stuckAtPowerOn_ = false;

@@ -6,22 +6,26 @@
 #include <QString>
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <optional>
 
 class QSocketNotifier;
 
 namespace quentaris::sim {
 
-class BusInterface;
+class LinePacing;
+class SerialDevice;
 
 // Serves the device model on a pseudo-terminal. The master side stays open for the whole run,
 // and so does one slave descriptor of our own: the link keeps working while clients come and
-// go, and the master never sees a hang-up.
+// go, and the master never sees a hang-up. Each client that opens the pseudo-terminal finds the
+// device in its master reset state, as an adapter powered from the port's modem lines is when
+// a program opens the port: a break does not cross a pseudo-terminal.
 class PtyServer final : public QObject {
     Q_OBJECT
 public:
     struct Timing {
-        // Each answer waits for the wire time of its transaction at 4800 baud.
+        // Each answer waits for the wire time of its transaction on the device's line.
         bool pace = false;
         // Each answer comes this much later than it would, to miss the host's time-out.
         std::chrono::nanoseconds lateBy{0};
@@ -39,7 +43,7 @@ public:
         std::optional<std::chrono::milliseconds> backAfter;
     };
 
-    PtyServer(BusInterface& device, Timing timing, std::optional<Vanishing> vanishing = {},
+    PtyServer(SerialDevice& device, Timing timing, std::optional<Vanishing> vanishing = {},
               QObject* parent = nullptr);
     ~PtyServer() override;
 
@@ -63,22 +67,24 @@ private:
     void vanish();
     void comeBack();
     void readFromMaster();
+    void noticeClients();
     void sendDueAnswers();
     void armTimer();
     void writeToMaster(const QByteArray& bytes);
 
-    BusInterface& device_;
+    SerialDevice& device_;
     Timing timing_;
+    std::unique_ptr<LinePacing> pacing_;
     std::optional<Vanishing> vanishing_;
     QString linkPath_;
     PseudoTerminal pty_;
     int timer_ = -1;
+    // Tells when a client opens the pseudo-terminal's slave.
+    int opens_ = -1;
     QSocketNotifier* masterNotifier_ = nullptr;
     QSocketNotifier* timerNotifier_ = nullptr;
+    QSocketNotifier* opensNotifier_ = nullptr;
     std::deque<PendingAnswer> pending_;
-    // When the first byte of the frame now coming in arrived: on the wire, a frame's time runs
-    // from its first byte.
-    std::optional<std::chrono::steady_clock::time_point> frameStart_;
 };
 
 } // namespace quentaris::sim

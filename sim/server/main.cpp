@@ -4,6 +4,7 @@
 #include "PtyServer.h"
 
 #include "sim/BusInterface.h"
+#include "sim/Ds2480b.h"
 #include "sim/SlaveList.h"
 #include "sim/TemperatureDrift.h"
 
@@ -34,7 +35,8 @@ int main(int argc, char* argv[]) {
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Serves a simulated 1-Wire bus interface on a pseudo-terminal until SIGINT or SIGTERM."));
+        "Serves a simulated 1-Wire bus interface on a pseudo-terminal until SIGINT or SIGTERM. "
+        "Each program that opens the pseudo-terminal finds the device just powered up."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption link(
@@ -46,8 +48,15 @@ int main(int argc, char* argv[]) {
                        "ROMID[@CELSIUS] (default: %1).")
             .arg(QLatin1String(kDemoSlaves)),
         QStringLiteral("list"));
-    const QCommandLineOption pace(QStringLiteral("pace"),
-                                  QStringLiteral("Answer after the real 4800-baud wire time."));
+    const QCommandLineOption adapter(
+        QStringLiteral("adapter"),
+        QStringLiteral("The device: quentaris (the bus interface, frames at 4800 baud; the "
+                       "default) or ds2480b (the DS2480B serial 1-Wire line driver, 9600 baud)."),
+        QStringLiteral("kind"), QStringLiteral("quentaris"));
+    const QCommandLineOption pace(
+        QStringLiteral("pace"),
+        QStringLiteral("Answer after the real wire time: 4800-baud frames, or for the DS2480B "
+                       "its bytes at 9600 baud and its 1-Wire resets, slots and pulses."));
     const QCommandLineOption silent(QStringLiteral("silent"), QStringLiteral("Never answer."));
     const QCommandLineOption shorted(QStringLiteral("shorted"),
                                      QStringLiteral("The bus line is shorted to ground."));
@@ -97,9 +106,9 @@ int main(int argc, char* argv[]) {
                        "but keeps converting, and reading its configuration back, at 12 bits. "
                        "Repeatable."),
         QStringLiteral("id"));
-    parser.addOptions({link, slaves, pace, silent, shorted, noPresence, late, extraByte, drift,
-                       vanishAfter, backAfter, damageRom, damageScratchpad, powerOn, parasite,
-                       clone});
+    parser.addOptions({link, adapter, slaves, pace, silent, shorted, noPresence, late, extraByte,
+                       drift, vanishAfter, backAfter, damageRom, damageScratchpad, powerOn,
+                       parasite, clone});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -120,10 +129,18 @@ int main(int argc, char* argv[]) {
             vanishing->backAfter = std::chrono::milliseconds(milliseconds);
         }
     }
-    BusInterface device;
+    std::unique_ptr<SerialDevice> device;
+    if (parser.value(adapter) == QLatin1String("quentaris")) {
+        device = std::make_unique<BusInterface>();
+    } else if (parser.value(adapter) == QLatin1String("ds2480b")) {
+        device = std::make_unique<Ds2480b>();
+    } else {
+        err << "quentaris-sim: --adapter takes quentaris or ds2480b" << Qt::endl;
+        return 2;
+    }
     const QString slaveList =
         parser.isSet(slaves) ? parser.value(slaves) : QLatin1String(kDemoSlaves);
-    if (const QString problem = addSlaves(device.bus(), slaveList); !problem.isEmpty()) {
+    if (const QString problem = addSlaves(device->bus(), slaveList); !problem.isEmpty()) {
         err << "quentaris-sim: " << problem << Qt::endl;
         return 2;
     }
@@ -137,24 +154,24 @@ int main(int argc, char* argv[]) {
                        {clone, makeResolutionClone}};
     for (const auto& [option, apply] : slaveFaults) {
         for (const QString& value : parser.values(option)) {
-            if (const QString problem = apply(device.bus(), value); !problem.isEmpty()) {
+            if (const QString problem = apply(device->bus(), value); !problem.isEmpty()) {
                 err << "quentaris-sim: --" << option.names().constFirst() << ": " << problem
                     << Qt::endl;
                 return 2;
             }
         }
     }
-    device.setFault(DeviceFault::Silent, parser.isSet(silent));
-    device.setFault(DeviceFault::Shorted, parser.isSet(shorted));
-    device.setFault(DeviceFault::NoPresence, parser.isSet(noPresence));
-    device.setFault(DeviceFault::ExtraByte, parser.isSet(extraByte));
+    device->setFault(DeviceFault::Silent, parser.isSet(silent));
+    device->setFault(DeviceFault::Shorted, parser.isSet(shorted));
+    device->setFault(DeviceFault::NoPresence, parser.isSet(noPresence));
+    device->setFault(DeviceFault::ExtraByte, parser.isSet(extraByte));
 
     PtyServer::Timing timing;
     timing.pace = parser.isSet(pace);
     if (parser.isSet(late))
         timing.lateBy = std::chrono::milliseconds(1500);
 
-    TemperatureDrift wander(device.bus());
+    TemperatureDrift wander(device->bus());
     QElapsedTimer sinceStart;
     sinceStart.start();
     QTimer driftTimer;
@@ -174,7 +191,7 @@ int main(int argc, char* argv[]) {
 
     int status = 0;
     {
-        PtyServer server(device, timing, vanishing);
+        PtyServer server(*device, timing, vanishing);
         QTextStream out(stdout);
         QObject::connect(&server, &PtyServer::vanished, &app,
                          [&out] { out << "quentaris-sim: vanished" << Qt::endl; });

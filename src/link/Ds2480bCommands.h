@@ -19,7 +19,9 @@ inline constexpr quint8 kPulseTermination = 0xF1;
 // 1-Wire reset; also the timing byte that calibrates the device after a master reset, which
 // that one time is not answered.
 inline constexpr quint8 kReset = 0xC1;
-inline constexpr quint8 kResetResponseMask = 0xE0;
+// Bits 7-6 of a reset response are 11; bit 5 is not fixed (the datasheet's own example answers a
+// reset with CDh or EDh).
+inline constexpr quint8 kResetResponseMask = 0xC0;
 inline constexpr quint8 kResetResponse = 0xC0;
 inline constexpr quint8 kResetResultMask = 0x03;
 inline constexpr quint8 kResetShorted = 0x00;

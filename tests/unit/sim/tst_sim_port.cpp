@@ -21,6 +21,10 @@ private Q_SLOTS:
     void portNumberChangesOnlyWhileClosed_data();
     void portNumberChangesOnlyWhileClosed();
     void onlyOpenablePortsOpen();
+    void settingsFollowTheBaudRate_data();
+    void settingsFollowTheBaudRate();
+    void breakDropsTheFrameInProgress();
+    void breakNeedsAnOpenPort();
     void answerArrivesOnFlushWithSignal();
     void closingDropsQueuedAndWaitingBytes();
     void lateAnswerComesAfterTheTimeout();
@@ -84,6 +88,46 @@ void SimPortTest::onlyOpenablePortsOpen() {
     port.setOpenablePorts(std::nullopt);
     QVERIFY(port.setPortNumber(12));
     QVERIFY(port.open());
+}
+
+void SimPortTest::settingsFollowTheBaudRate_data() {
+    QTest::addColumn<std::optional<qint32>>("baud");
+    QTest::addColumn<QString>("settings");
+    QTest::newRow("never set: the bus interface's") << std::optional<qint32>() << "4800,n,8,1";
+    QTest::newRow("a DS2480B's") << std::optional<qint32>(9600) << "9600,n,8,1";
+    QTest::newRow("fast") << std::optional<qint32>(115200) << "115200,n,8,1";
+}
+
+void SimPortTest::settingsFollowTheBaudRate() {
+    QFETCH(std::optional<qint32>, baud);
+    QFETCH(QString, settings);
+    VirtualClock clock;
+    BusInterface device;
+    SimulatedPort port(device, clock);
+    if (baud)
+        QVERIFY(port.setBaudRate(*baud));
+    QCOMPARE(port.settings(), settings);
+}
+
+void SimPortTest::breakDropsTheFrameInProgress() {
+    quentaris::testing::SimulatedBench bench;
+    bench.port.write(kEchoFrame.left(2));
+    bench.port.flush();
+    QVERIFY(bench.port.sendBreak());
+    // The frame's last byte now stands outside any frame; the next frame is whole.
+    bench.port.write(kEchoFrame.mid(2) + kEchoFrame);
+    bench.port.flush();
+    QCOMPARE(bench.port.read(), QByteArray("V"));
+    QCOMPARE(bench.device.transactions(), 1);
+}
+
+void SimPortTest::breakNeedsAnOpenPort() {
+    quentaris::testing::SimulatedBench bench;
+    bench.port.setVanished(true);
+    QVERIFY(!bench.port.sendBreak());
+    bench.port.setVanished(false);
+    bench.port.close();
+    QVERIFY(!bench.port.sendBreak());
 }
 
 void SimPortTest::answerArrivesOnFlushWithSignal() {

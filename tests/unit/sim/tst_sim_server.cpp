@@ -71,7 +71,11 @@ public:
     QByteArray exchange(char command, quint8 parameter, qsizetype expected = 1,
                         int waitMs = kPatienceMs) {
         const char frame[] = {'*', command, static_cast<char>(parameter)};
-        if (::write(fd_, frame, sizeof frame) != sizeof frame)
+        return send(QByteArray(frame, sizeof frame), expected, waitMs);
+    }
+    // Sends raw bytes and collects as exchange() does.
+    QByteArray send(const QByteArray& sent, qsizetype expected, int waitMs = kPatienceMs) {
+        if (::write(fd_, sent.constData(), sent.size()) != sent.size())
             return {};
         return collect(expected, waitMs);
     }
@@ -119,6 +123,8 @@ private Q_SLOTS:
     void replacesAStaleLink();
     void keepsServingWhileClientsComeAndGo();
     void paceTakesTheWireTime();
+    void ds2480bStartsAfreshForEveryClient();
+    void refusesAnUnknownAdapter();
     void faultSwitches_data();
     void faultSwitches();
     void lateAnswerMissesTheTimeout();
@@ -187,6 +193,27 @@ void SimServerTest::paceTakesTheWireTime() {
     // 8.33 ms of wire time each at 4800 baud.
     QVERIFY2(timer.elapsed() >= kTransactions * 40 / 4.8,
              qPrintable(QString::number(timer.elapsed())));
+}
+
+void SimServerTest::ds2480bStartsAfreshForEveryClient() {
+    RunningSimulator sim;
+    sim.start({QStringLiteral("--adapter"), QStringLiteral("ds2480b")});
+    QVERIFY(!sim.readyLine().isEmpty());
+    for (int client = 0; client < 2; ++client) {
+        QVERIFY(sim.openLink());
+        // The timing byte goes unanswered, the reset finds the demo slaves.
+        QCOMPARE(sim.send(bytes({0xC1, 0xC1}), 2, 500), bytes({0xCD}));
+        // Left in data mode, where C1h would be a data byte, for the next client to find.
+        QCOMPARE(sim.send(bytes({0xE1}), 1, 200), QByteArray());
+        sim.closeLink();
+    }
+}
+
+void SimServerTest::refusesAnUnknownAdapter() {
+    RunningSimulator sim;
+    sim.start({QStringLiteral("--adapter"), QStringLiteral("ds2490")});
+    QVERIFY(sim.process().waitForFinished(kPatienceMs));
+    QCOMPARE(sim.process().exitCode(), 2);
 }
 
 void SimServerTest::faultSwitches_data() {

@@ -60,6 +60,8 @@ private Q_SLOTS:
     void ds18s20TakesOnlyThAndTl();
     void copyAndRecallKeepThresholdsInEeprom();
     void readPowerSupplyTellsParasitePower();
+    void parasitePowerNeedsTheStrongPullUp_data();
+    void parasitePowerNeedsTheStrongPullUp();
     void rawScratchpadSurvivesConversion();
     void unknownFunctionCommandIsIgnored();
     void damagedReadsFailTheCheckAndKeepTheOtherBytes_data();
@@ -298,6 +300,47 @@ void SimTemperatureTest::readPowerSupplyTellsParasitePower() {
     QCOMPARE(powerSlot(), 1);
     sensor.setParasitePower(true);
     QCOMPARE(powerSlot(), 0);
+}
+
+void SimTemperatureTest::parasitePowerNeedsTheStrongPullUp_data() {
+    QTest::addColumn<bool>("parasite");
+    QTest::addColumn<bool>("pullUp");
+    QTest::addColumn<bool>("slotFirst");
+    QTest::addColumn<bool>("done");
+    QTest::newRow("own supply, no pull-up") << false << false << false << true;
+    QTest::newRow("parasite, pull-up right after") << true << true << false << true;
+    QTest::newRow("parasite, no pull-up") << true << false << false << false;
+    QTest::newRow("parasite, a slot before the pull-up") << true << true << true << false;
+}
+
+void SimTemperatureTest::parasitePowerNeedsTheStrongPullUp() {
+    QFETCH(bool, parasite);
+    QFETCH(bool, pullUp);
+    QFETCH(bool, slotFirst);
+    QFETCH(bool, done);
+    OneWireBus bus;
+    TemperatureSensor& sensor = bus.addSensor(romCode(0x28, 1), 25.0625);
+    sensor.setParasitePower(parasite);
+    const auto command = [&](quint8 function) {
+        bus.reset();
+        for (const quint8 byte : {quint8(0xCC), function}) {
+            for (int bit = 0; bit < 8; ++bit)
+                bus.slot(((byte >> bit) & 1) != 0);
+        }
+        if (slotFirst)
+            bus.slot(true);
+        if (pullUp)
+            bus.strongPullUp();
+    };
+    // TH 30 degC into the scratchpad, then COPY SCRATCHPAD and CONVERT T on the same power.
+    const std::array<quint8, 8> raw = {0x50, 0x05, 0x1E, 0x46, 0x7F, 0xFF, 0x0C, 0x10};
+    sensor.setRawScratchpad(raw);
+    command(0x48);
+    QCOMPARE(sensor.eeprom()[0], done ? quint8(0x1E) : quint8(0x4B));
+    sensor.setTemperature(25.0625);
+    command(0x44);
+    QCOMPARE(sensor.scratchpad()[0], done ? quint8(0x91) : quint8(0x50));
+    QCOMPARE(sensor.scratchpad()[1], done ? quint8(0x01) : quint8(0x05));
 }
 
 void SimTemperatureTest::rawScratchpadSurvivesConversion() {

@@ -1,0 +1,249 @@
+// The DS2480B simulator against two drivers written by others: digitemp's DS9097U driver and
+// OWFS's owserver must find the simulator's slaves and read the temperatures it holds.
+
+#include "SimulatorProcess.h"
+#include "sim/RomCode.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace quentaris;
+using quentaris::testing::SimulatorProcess;
+
+namespace {
+
+// Long enough for a loaded machine; only spent when something does not come.
+constexpr int kPatienceMs = 60000;
+constexpr int kPort = 1;
+
+struct SimSlave {
+    quint8 family;
+    quint64 serial;
+    std::optional<double> celsius; // nullopt: not a temperature sensor
+};
+
+const QList<SimSlave> kSlaves = {
+    {0x28, 1, 21.5}, {0x10, 2, -3.5}, {0x22, 3, 25.0625}, {0x01, 4, std::nullopt}};
+
+QString slavesOption() {
+    QStringList slaves;
+    for (const SimSlave& slave : kSlaves) {
+        QString text = QStringLiteral("%1:%2")
+                           .arg(slave.family, 2, 16, QLatin1Char('0'))
+                           .arg(slave.serial, 0, 16);
+        if (slave.celsius)
+            text += QStringLiteral("@%1").arg(*slave.celsius);
+        slaves.append(text);
+    }
+    return slaves.join(QLatin1Char(','));
+}
+
+// The code in bus order as hex digits, family first, as digitemp prints it.
+QString busOrderHex(const sim::RomCode& rom) {
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(rom.data()), 8).toHex())
+        .toUpper();
+}
+
+// OWFS's name: family, a dot, the six serial bytes in bus order.
+QString owfsName(const sim::RomCode& rom) {
+    const QString hex = busOrderHex(rom);
+    return hex.left(2) + QLatin1Char('.') + hex.mid(2, 12);
+}
+
+// A program that must be there: CI installs it, so its absence fails the test.
+QString program(const char* name) {
+    return QStandardPaths::findExecutable(QString::fromLatin1(name));
+}
+
+struct Run {
+    bool finished = false;
+    int exitCode = -1;
+    QString output;
+};
+
+Run run(const QString& executable, const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(executable, arguments);
+    Run result;
+    result.finished = process.waitForFinished(kPatienceMs);
+    if (!result.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    result.exitCode = process.exitCode();
+    result.output = QString::fromLocal8Bit(process.readAll());
+    return result;
+}
+
+// A loopback port nobody listens on now.
+std::optional<quint16> freePort() {
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (socket < 0)
+        return std::nullopt;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    std::optional<quint16> port;
+    if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(socket);
+    return port;
+}
+
+// owserver in the foreground on a private port; ended by its pid when this goes away.
+class OwServer {
+public:
+    OwServer(const QString& executable, const QString& device, quint16 port,
+             const QString& configuration) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // No socket handed over by systemd: it listens where it is told.
+        environment.remove(QStringLiteral("LISTEN_FDS"));
+        environment.remove(QStringLiteral("LISTEN_PID"));
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(executable,
+                       {QStringLiteral("--foreground"), QStringLiteral("--nozero"),
+                        QStringLiteral("-c"), configuration, QStringLiteral("-d"), device,
+                        QStringLiteral("-p"), QStringLiteral("127.0.0.1:%1").arg(port)});
+        process_.waitForStarted(kPatienceMs);
+    }
+    ~OwServer() {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();
+        if (!process_.waitForFinished(kPatienceMs / 4)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+    OwServer(const OwServer&) = delete;
+    OwServer& operator=(const OwServer&) = delete;
+
+    bool running() const { return process_.state() == QProcess::Running; }
+    QString output() { return QString::fromLocal8Bit(process_.readAll()); }
+
+private:
+    QProcess process_;
+};
+
+} // namespace
+
+class Ds2480bPeersTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void digitempFindsAndReadsTheSensors();
+    void owserverFindsAndReadsTheSensors();
+
+private:
+    QTemporaryDir folder_;
+    std::optional<SimulatorProcess> simulator_;
+    QString link_;
+};
+
+void Ds2480bPeersTest::initTestCase() {
+    QVERIFY(folder_.isValid());
+    simulator_.emplace(folder_.path(), kPort,
+                       QStringList{QStringLiteral("--adapter"), QStringLiteral("ds2480b"),
+                                   QStringLiteral("--slaves"), slavesOption()});
+    QVERIFY(simulator_->serving());
+    link_ = folder_.filePath(QStringLiteral("ports/COM%1").arg(kPort));
+}
+
+void Ds2480bPeersTest::digitempFindsAndReadsTheSensors() {
+    const QString digitemp = program("digitemp_DS9097U");
+    QVERIFY2(!digitemp.isEmpty(), "digitemp_DS9097U is not installed (package digitemp)");
+    const QString configuration = folder_.filePath(QStringLiteral("digitemprc"));
+
+    const Run search = run(digitemp, {QStringLiteral("-q"), QStringLiteral("-c"), configuration,
+                                      QStringLiteral("-s"), link_, QStringLiteral("-i")});
+    QVERIFY2(search.finished && search.exitCode == 0, qPrintable(search.output));
+    const Run reading =
+        run(digitemp, {QStringLiteral("-q"), QStringLiteral("-c"), configuration,
+                       QStringLiteral("-a"), QStringLiteral("-o"), QStringLiteral("%R %.4C")});
+    QVERIFY2(reading.finished && reading.exitCode == 0, qPrintable(reading.output));
+
+    // digitemp lists the temperature sensors only.
+    QMap<QString, double> expected;
+    for (const SimSlave& slave : kSlaves) {
+        if (slave.celsius)
+            expected.insert(busOrderHex(sim::romCode(slave.family, slave.serial)), *slave.celsius);
+    }
+    QMap<QString, double> read;
+    static const QRegularExpression line(QStringLiteral("^([0-9A-F]{16}) (-?[0-9.]+)$"),
+                                         QRegularExpression::MultilineOption);
+    for (auto match = line.globalMatch(reading.output); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        read.insert(found.captured(1), found.captured(2).toDouble());
+    }
+    QCOMPARE(read, expected);
+}
+
+void Ds2480bPeersTest::owserverFindsAndReadsTheSensors() {
+    const QString owserver = program("owserver");
+    const QString owdir = program("owdir");
+    const QString owread = program("owread");
+    QVERIFY2(!owserver.isEmpty(), "owserver is not installed (package owserver)");
+    QVERIFY2(!owdir.isEmpty() && !owread.isEmpty(), "owdir/owread missing (package ow-shell)");
+    const std::optional<quint16> port = freePort();
+    QVERIFY(port);
+    // No configuration but ours: the system's may add simulated devices of OWFS's own.
+    const QString configuration = folder_.filePath(QStringLiteral("owfs.conf"));
+    QFile empty(configuration);
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    OwServer server(owserver, link_, *port, configuration);
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(*port);
+
+    QStringList expected;
+    for (const SimSlave& slave : kSlaves)
+        expected.append(owfsName(sim::romCode(slave.family, slave.serial)));
+    expected.sort();
+
+    // The server takes a moment to listen and to search its bus.
+    static const QRegularExpression deviceEntry(QStringLiteral("^/([0-9A-F]{2}\\.[0-9A-F]{12})$"));
+    QStringList found;
+    const QDeadlineTimer deadline(kPatienceMs);
+    while (found != expected && !deadline.hasExpired() && server.running()) {
+        const Run listing = run(owdir, {QStringLiteral("-s"), address, QStringLiteral("/")});
+        found.clear();
+        for (const QString& entry : listing.output.split(QLatin1Char('\n'))) {
+            if (const auto match = deviceEntry.match(entry.trimmed()); match.hasMatch())
+                found.append(match.captured(1));
+        }
+        found.sort();
+        if (found != expected)
+            QTest::qWait(200);
+    }
+    QVERIFY2(found == expected,
+             qPrintable(found.join(QLatin1Char(' ')) + QLatin1Char('\n') + server.output()));
+
+    for (const SimSlave& slave : kSlaves) {
+        if (!slave.celsius)
+            continue;
+        const QString name = owfsName(sim::romCode(slave.family, slave.serial));
+        const Run reading = run(owread, {QStringLiteral("-s"), address,
+                                         QLatin1Char('/') + name + QStringLiteral("/temperature")});
+        QVERIFY2(reading.finished && reading.exitCode == 0, qPrintable(name + reading.output));
+        bool number = false;
+        const double celsius = reading.output.trimmed().toDouble(&number);
+        QVERIFY2(number, qPrintable(reading.output));
+        QCOMPARE(celsius, *slave.celsius);
+    }
+}
+
+QTEST_GUILESS_MAIN(Ds2480bPeersTest)
+#include "tst_ds2480b_peers.moc"
