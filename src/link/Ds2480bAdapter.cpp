@@ -229,7 +229,7 @@ std::optional<LinkError> Ds2480bAdapter::endPullUp(PortExchange& line) {
     const PortExchange::Received answer = line.receive(1);
     if (answer.error)
         return answer.error;
-    if ((quint8(answer.bytes.at(0)) & kPulseResponseMask) != kPulseResponse)
+    if ((quint8(answer.bytes.at(0)) & kPulseResponseSure) != kPulseResponseSure)
         return LinkError::Unexpected;
     return std::nullopt;
 }

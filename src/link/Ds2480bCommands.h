@@ -46,6 +46,8 @@ inline constexpr quint8 kPulseStrongPullUp = 0xED;
 inline constexpr quint8 kPulseStrongPullUpArmed = 0xEF;
 inline constexpr quint8 kPulseResponseMask = 0xFC;
 inline constexpr quint8 kPulseResponse = 0xEC;
+// What a host relies on in a pulse's response: only its top three bits are certain.
+inline constexpr quint8 kPulseResponseSure = 0xE0;
 
 // Search accelerator on or off; no response byte. While on, each 16 bytes of data mode carry
 // one search pass.

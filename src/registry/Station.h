@@ -12,8 +12,9 @@ class MessageSink;
 // operation run at a time, the slave table and where messages to the user go. main() creates it
 // and hands it to the views and modules.
 struct Station {
-    Station(SerialPort& port, Clock& clock, MessageSink& messages)
-        : link(port, clock), messages(messages) {}
+    Station(SerialPort& port, Clock& clock, MessageSink& messages,
+            InterfaceKind kind = InterfaceKind::BusInterface)
+        : link(port, clock, kind), messages(messages) {}
 
     CommandLink link;
     OperationGate gate;

@@ -30,20 +30,40 @@ bool clickButton(Form_HAND* console, const QString& name) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(quentaris::InterfaceKind)
+
 class TestEndToEndConsole : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void findTheInterfaceAndDriveTheBusByHand_data();
     void findTheInterfaceAndDriveTheBusByHand();
     void nothingAnswersAndEveryResultSaysSo();
 };
 
+void TestEndToEndConsole::findTheInterfaceAndDriveTheBusByHand_data() {
+    QTest::addColumn<InterfaceKind>("kind");
+    QTest::addColumn<QString>("found");
+    QTest::addColumn<QString>("pinLow");
+    QTest::newRow("bus interface")
+        << InterfaceKind::BusInterface << QStringLiteral("COM 2") << QStringLiteral("OK");
+    // The DS2480B cannot hold the line low, and the console says so instead of a success.
+    QTest::newRow("DS2480B") << InterfaceKind::Ds2480b << QStringLiteral("COM 2 (DS2480B)")
+                             << QStringLiteral("nicht möglich");
+}
+
 // quentaris-sim on a pseudo-terminal as ports/COM2 of a program folder with no other port: the
-// "COM" menu finds it, and the console reads the slave's code twice, by bytes and by bits.
+// "COM" menu finds it, whichever kind of interface it is, and the console reads the slave's code
+// twice, by bytes and by bits.
 void TestEndToEndConsole::findTheInterfaceAndDriveTheBusByHand() {
+    QFETCH(InterfaceKind, kind);
+    QFETCH(QString, found);
+    QFETCH(QString, pinLow);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     SimulatorProcess simulator(
-        folder.path(), 2, {QStringLiteral("--slaves"), QStringLiteral("28:0000000000A1@21.5")});
+        folder.path(), 2,
+        QStringList{QStringLiteral("--slaves"), QStringLiteral("28:0000000000A1@21.5")} +
+            adapterOption(kind));
     QVERIFY(simulator.serving());
     const sim::RomCode code = sim::romCode(0x28, 0xA1);
 
@@ -60,9 +80,10 @@ void TestEndToEndConsole::findTheInterfaceAndDriveTheBusByHand() {
     }
     menu.MENUE_CLOSE_Click();
     menu.MENUE_SUCHE_INTERFACE_Click();
-    QCOMPARE(messages.texts, QStringList{"COM 2"});
+    QCOMPARE(messages.texts, QStringList{found});
     QVERIFY(port.isOpen());
     QCOMPARE(port.portNumber(), 2);
+    QCOMPARE(station.link.kind(), kind);
 
     QPointer<Form_HAND> console;
     showManualConsole(console, station);
@@ -70,6 +91,13 @@ void TestEndToEndConsole::findTheInterfaceAndDriveTheBusByHand() {
     const auto text = [&](const QString& name) {
         return console->findChild<QLineEdit*>(name)->text();
     };
+
+    click(QStringLiteral("Command_VERBINDUNGSTEST"));
+    QCOMPARE(text(QStringLiteral("Text_VERBINDUNGSTEST")), QStringLiteral("OK"));
+    click(QStringLiteral("Command_PINTEST"));
+    QCOMPARE(text(QStringLiteral("Text_PINTEST")), QStringLiteral("1"));
+    click(QStringLiteral("Command_PIN_LOW"));
+    QCOMPARE(text(QStringLiteral("Text_PIN_LOW")), pinLow);
 
     // Reset, READ ROM and eight byte reads: the code, family byte first.
     click(QStringLiteral("Command_RESET_PRESENCE"));
@@ -97,7 +125,7 @@ void TestEndToEndConsole::findTheInterfaceAndDriveTheBusByHand() {
         click(one ? QStringLiteral("Command_1_BIT_WRITE") : QStringLiteral("Command_0_BIT_WRITE"));
     }
     QCOMPARE(sim::romIdText(searched), sim::romIdText(code));
-    QCOMPARE(messages.texts, QStringList{"COM 2"});
+    QCOMPARE(messages.texts, QStringList{found});
     delete console;
 }
 

@@ -28,22 +28,42 @@ constexpr int kPort = 3;
 
 } // namespace
 
+Q_DECLARE_METATYPE(quentaris::InterfaceKind)
+
 class TestEndToEndMainWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void startSearchMeasureCommentAndSave_data();
     void startSearchMeasureCommentAndSave();
 };
 
+void TestEndToEndMainWindow::startSearchMeasureCommentAndSave_data() {
+    QTest::addColumn<InterfaceKind>("kind");
+    QTest::addColumn<QByteArray>("firstLine");
+    QTest::addColumn<QString>("settings");
+    QTest::newRow("bus interface")
+        << InterfaceKind::BusInterface << QByteArray(" 3 ") << QStringLiteral("4800,n,8,1");
+    QTest::newRow("DS2480B") << InterfaceKind::Ds2480b << QByteArray(" 3 ;ds2480b")
+                             << QStringLiteral("9600,n,8,1");
+}
+
 // The real main window on a real serial port: quentaris-sim on a pseudo-terminal, found as
-// ports/COM3 of a program folder whose configuration names port 3 and a slave of an earlier run.
+// ports/COM3 of a program folder whose configuration names port 3, the kind of interface and a
+// slave of an earlier run.
 void TestEndToEndMainWindow::startSearchMeasureCommentAndSave() {
+    QFETCH(InterfaceKind, kind);
+    QFETCH(QByteArray, firstLine);
+    QFETCH(QString, settings);
     ProgramFolder folder;
     QVERIFY(folder.valid());
-    SimulatorProcess simulator(folder.path(), kPort,
-                               {QStringLiteral("--slaves"), QStringLiteral("28@21.5,10@25,01")});
+    SimulatorProcess simulator(
+        folder.path(), kPort,
+        QStringList{QStringLiteral("--slaves"), QStringLiteral("28@21.5,10@25,01")} +
+            adapterOption(kind));
     QVERIFY(simulator.serving());
     const QString earlier = sim::romIdText(sim::romCode(0x28, 0x77));
-    QVERIFY(ProgramFolder::write(folder.configPath(), " 3 \r\n" + earlier.toLatin1() + "\r\n"));
+    QVERIFY(ProgramFolder::write(folder.configPath(),
+                                 firstLine + "\r\n" + earlier.toLatin1() + "\r\n"));
 
     QtSerialPort port{PortMap(folder.path(), {})};
     SteadyClock clock;
@@ -60,6 +80,8 @@ void TestEndToEndMainWindow::startSearchMeasureCommentAndSave() {
     QVERIFY(view.isVisible());
     QCOMPARE(port.portNumber(), kPort);
     QVERIFY(port.isOpen());
+    QCOMPARE(station.link.kind(), kind);
+    QCOMPARE(port.settings(), settings);
     QCOMPARE(lines(), QStringList{QStringLiteral("001---") + earlier +
                                   QStringLiteral("---DS18B20  <grün>---------")});
     QVERIFY(QFileInfo(folder.slavesPath()).isDir());
@@ -88,7 +110,7 @@ void TestEndToEndMainWindow::startSearchMeasureCommentAndSave() {
     view.findChild<QAction*>(QStringLiteral("MENUE_KONFIG_SPEICHERN"))->trigger();
     QCOMPARE(messages.texts, QStringList{QStringLiteral("ini - gespeichert")});
     const QByteArray saved = ProgramFolder::read(folder.configPath());
-    QByteArray expected = " 3 \r\n";
+    QByteArray expected = firstLine + "\r\n";
     for (int row = 0; row < SlaveTable::kRowCount; ++row)
         expected += station.table.SLAVE_ROM[row].toLatin1() + "\r\n";
     QCOMPARE(saved, expected);

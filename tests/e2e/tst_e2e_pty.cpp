@@ -15,16 +15,35 @@
 using namespace quentaris;
 using namespace quentaris::testing;
 
+Q_DECLARE_METATYPE(quentaris::InterfaceKind)
+
+namespace {
+
+// Every test runs on both kinds of interface.
+void bothKinds() {
+    QTest::addColumn<InterfaceKind>("kind");
+    QTest::newRow("bus interface") << InterfaceKind::BusInterface;
+    QTest::newRow("DS2480B") << InterfaceKind::Ds2480b;
+}
+
+} // namespace
+
 class TestEndToEndPty : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void readRomAndMeasureOneSensor_data() { bothKinds(); }
     void readRomAndMeasureOneSensor();
+    void searchAndMeasureTheDemoBus_data() { bothKinds(); }
     void searchAndMeasureTheDemoBus();
+    void parasiteSensorConvertsOnTheStrongPullUp_data() { bothKinds(); }
+    void parasiteSensorConvertsOnTheStrongPullUp();
+    void silentInterfaceFailsTheBusCheck_data() { bothKinds(); }
     void silentInterfaceFailsTheBusCheck();
 };
 
 void TestEndToEndPty::readRomAndMeasureOneSensor() {
-    PtyStation pty({QStringLiteral("--slaves"), QStringLiteral("28:0000000000A1@-10.125")});
+    QFETCH(InterfaceKind, kind);
+    PtyStation pty({QStringLiteral("--slaves"), QStringLiteral("28:0000000000A1@-10.125")}, kind);
     QVERIFY(pty.serving());
     Station& station = pty.station();
 
@@ -43,7 +62,8 @@ void TestEndToEndPty::readRomAndMeasureOneSensor() {
 void TestEndToEndPty::searchAndMeasureTheDemoBus() {
     // The demo bus: DS18B20 at 21.5, -10.125 and 25.0625, a DS18S20 at 25, a DS1822 at 0.5 and
     // a ROM-only slave; serial numbers 1 to 6 in that order.
-    PtyStation pty({});
+    QFETCH(InterfaceKind, kind);
+    PtyStation pty({}, kind);
     QVERIFY(pty.serving());
     Station& station = pty.station();
     RecordingSearchDisplay display;
@@ -72,8 +92,25 @@ void TestEndToEndPty::searchAndMeasureTheDemoBus() {
     QVERIFY(pty.messages().texts.isEmpty());
 }
 
+// A parasite-powered sensor converts only when the strong pull-up follows CONVERT T at once; the
+// DS2480B's comes from the adapter, the bus interface's line stays high between frames.
+void TestEndToEndPty::parasiteSensorConvertsOnTheStrongPullUp() {
+    QFETCH(InterfaceKind, kind);
+    const QString romId = sim::romIdText(sim::romCode(0x28, 0xB2));
+    PtyStation pty({QStringLiteral("--slaves"), romId + QStringLiteral("@23.5"),
+                    QStringLiteral("--parasite"), romId},
+                   kind);
+    QVERIFY(pty.serving());
+    Station& station = pty.station();
+    QCOMPARE(CONVERT_ONE(station, romId), quint8(1));
+    QCOMPARE(TEMPERATURE_TEXT(romId, READ_SCRATCHPAD(station, romId)),
+             QString::fromUtf8("23.50 \u00B0C"));
+    QVERIFY(pty.messages().texts.isEmpty());
+}
+
 void TestEndToEndPty::silentInterfaceFailsTheBusCheck() {
-    PtyStation pty({QStringLiteral("--silent")});
+    QFETCH(InterfaceKind, kind);
+    PtyStation pty({QStringLiteral("--silent")}, kind);
     QVERIFY(pty.serving());
     QCOMPARE(BUS_CHECK(pty.station().link, pty.station().messages), quint8(0));
     QCOMPARE(pty.messages().texts, QStringList{"INTERFACE antwortet nicht !"});

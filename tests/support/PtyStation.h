@@ -13,13 +13,16 @@
 namespace quentaris::testing {
 
 // The whole system on a real serial port: quentaris-sim serving a pseudo-terminal that the port
-// map finds as <program folder>/ports/COM3. The port starts closed.
+// map finds as <program folder>/ports/COM3, as the kind of interface given. The port starts
+// closed.
 class PtyStation {
 public:
     static constexpr int kPort = 3;
 
-    explicit PtyStation(const QStringList& simOptions) {
-        simulator_.emplace(folder_.path(), kPort, simOptions);
+    explicit PtyStation(const QStringList& simOptions,
+                        InterfaceKind kind = InterfaceKind::BusInterface)
+        : station_(port_, clock_, messages_, kind) {
+        simulator_.emplace(folder_.path(), kPort, simOptions + adapterOption(kind));
         port_.setPortNumber(kPort);
     }
     ~PtyStation() { port_.close(); }
@@ -31,7 +34,7 @@ public:
     // A device plugged in at the same port when the test says so: the simulator is stopped and a
     // fresh one serves a new pseudo-terminal at the same link. True when it serves.
     bool replug(const QStringList& simOptions) {
-        simulator_.emplace(folder_.path(), kPort, simOptions);
+        simulator_.emplace(folder_.path(), kPort, simOptions + adapterOption(station_.link.kind()));
         return serving();
     }
     Station& station() { return station_; }
@@ -45,7 +48,7 @@ private:
     QtSerialPort port_{PortMap(folder_.path(), {})};
     SteadyClock clock_;
     RecordingMessages messages_;
-    Station station_{port_, clock_, messages_};
+    Station station_;
 };
 
 } // namespace quentaris::testing

@@ -1,11 +1,18 @@
 #pragma once
 
+#include "link/InterfaceKind.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QStringList>
 
 namespace quentaris::testing {
+
+// quentaris-sim's option that serves this kind of interface.
+inline QStringList adapterOption(InterfaceKind kind) {
+    return {QStringLiteral("--adapter"), interfaceKindName(kind)};
+}
 
 // quentaris-sim serving its pseudo-terminal as <program folder>/ports/COM<port>, where the port
 // map finds it; stopped when this goes away. Users check serving() before anything else.

@@ -48,6 +48,8 @@ QByteArray highBytes() {
 
 } // namespace
 
+Q_DECLARE_METATYPE(quentaris::InterfaceKind)
+
 class TestConfigFile : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -55,6 +57,8 @@ private Q_SLOTS:
     void loadThenSaveKeepsEveryByte();
     void firstLineIsReadLeniently_data();
     void firstLineIsReadLeniently();
+    void interfaceKindFollowsThePortNumber_data();
+    void interfaceKindFollowsThePortNumber();
     void shortAndLongFiles_data();
     void shortAndLongFiles();
     void loneCrAndLoneLfEndLines_data();
@@ -152,6 +156,44 @@ void TestConfigFile::firstLineIsReadLeniently() {
     // An unusable port number does not stop the slave lines.
     QCOMPARE(bench.table().SLAVE_ROM[0], kSensor);
     QCOMPARE(bench.renderer.renderings, (QList<QStringList>{{kSensor}}));
+}
+
+void TestConfigFile::interfaceKindFollowsThePortNumber_data() {
+    QTest::addColumn<QByteArray>("firstLine");
+    QTest::addColumn<InterfaceKind>("kind");
+    QTest::addColumn<QByteArray>("savedLine");
+
+    QTest::newRow("ds2480b") << QByteArray(" 3 ;ds2480b") << InterfaceKind::Ds2480b
+                             << QByteArray(" 3 ;ds2480b");
+    QTest::newRow("upper case, blanks")
+        << QByteArray(" 3 ; DS2480B ") << InterfaceKind::Ds2480b << QByteArray(" 3 ;ds2480b");
+    QTest::newRow("the bus interface named")
+        << QByteArray(" 3 ;quentaris") << InterfaceKind::BusInterface << QByteArray(" 3 ");
+    QTest::newRow("an unknown kind")
+        << QByteArray(" 3 ;usb9097") << InterfaceKind::BusInterface << QByteArray(" 3 ");
+    QTest::newRow("none") << QByteArray(" 3 ") << InterfaceKind::BusInterface << QByteArray(" 3 ");
+}
+
+void TestConfigFile::interfaceKindFollowsThePortNumber() {
+    QFETCH(QByteArray, firstLine);
+    QFETCH(InterfaceKind, kind);
+    QFETCH(QByteArray, savedLine);
+
+    // The reader of the port number, unchanged since before there was a second kind, stops at
+    // the semicolon: a file written for a DS2480B keeps its port for a program without one.
+    QCOMPARE(portNumberOfLine(QString::fromLatin1(firstLine)), 3);
+
+    ConfigBench bench;
+    QVERIFY(bench.folder.valid());
+    QVERIFY(bench.writeConfig(firstLine + "\r\n" + kSensor.toLatin1() + "\r\n"));
+    bench.load();
+    QCOMPARE(bench.port.portNumber(), 3);
+    QCOMPARE(bench.link().kind(), kind);
+    QCOMPARE(bench.port.baudRate(), kind == InterfaceKind::Ds2480b ? 9600 : 4800);
+    QCOMPARE(bench.table().SLAVE_ROM[0], kSensor);
+
+    QVERIFY(bench.save());
+    QVERIFY(bench.config().startsWith(savedLine + "\r\n" + kSensor.toLatin1() + "\r\n"));
 }
 
 void TestConfigFile::shortAndLongFiles_data() {
