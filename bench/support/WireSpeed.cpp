@@ -1,6 +1,7 @@
 #include "WireSpeed.h"
 
 #include "link/BusCommands.h"
+#include "link/Ds2480bCommands.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -10,27 +11,64 @@
 
 namespace quentaris::bench {
 
-std::optional<double> bareTransactionTime(const QString& portPath, int transactions) {
+namespace {
+
+// A raw descriptor on the pseudo-terminal; -1 when it would not open.
+int openRaw(const QString& portPath) {
     const int fd = ::open(qPrintable(portPath), O_RDWR | O_NOCTTY);
     if (fd < 0)
-        return std::nullopt;
+        return -1;
     termios settings{};
     ::tcgetattr(fd, &settings);
     ::cfmakeraw(&settings);
     ::tcsetattr(fd, TCSANOW, &settings);
+    return fd;
+}
+
+// The mean time in milliseconds of `count` exchanges of `request` for one byte that `answers`
+// accepts; nullopt when one failed.
+template <typename Accepts>
+std::optional<double> meanExchangeTime(int fd, const QByteArray& request, int count,
+                                       Accepts answers) {
     bool answered = true;
-    const char frame[] = {char(bus::kFrameStart), char(bus::kEcho), '\0'};
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < transactions && answered; ++i) {
-        answered &= ::write(fd, frame, sizeof frame) == sizeof frame;
+    for (int i = 0; i < count && answered; ++i) {
+        answered &= ::write(fd, request.constData(), request.size()) == request.size();
         char answer = 0;
-        answered &= ::read(fd, &answer, 1) == 1 && answer == char(bus::kEchoAnswer);
+        answered &= ::read(fd, &answer, 1) == 1 && answers(quint8(answer));
     }
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    ::close(fd);
     if (!answered)
         return std::nullopt;
-    return took.count() / transactions;
+    return took.count() / count;
+}
+
+} // namespace
+
+std::optional<double> bareTransactionTime(const QString& portPath, int transactions) {
+    const int fd = openRaw(portPath);
+    if (fd < 0)
+        return std::nullopt;
+    const char frameBytes[] = {char(bus::kFrameStart), char(bus::kEcho), '\0'};
+    const QByteArray frame(frameBytes, sizeof frameBytes);
+    const std::optional<double> time = meanExchangeTime(
+        fd, frame, transactions, [](quint8 answer) { return answer == bus::kEchoAnswer; });
+    ::close(fd);
+    return time;
+}
+
+std::optional<double> bareDs2480bResetTime(const QString& portPath, int resets) {
+    const int fd = openRaw(portPath);
+    if (fd < 0)
+        return std::nullopt;
+    const QByteArray reset(1, char(ds2480b::kReset));
+    std::optional<double> time;
+    if (::write(fd, reset.constData(), 1) == 1)
+        time = meanExchangeTime(fd, reset, resets, [](quint8 answer) {
+            return (answer & ds2480b::kResetResponseMask) == ds2480b::kResetResponse;
+        });
+    ::close(fd);
+    return time;
 }
 
 int stayOnThisCore() {
