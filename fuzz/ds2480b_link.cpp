@@ -1,0 +1,122 @@
+// The bus check and the ROM search through a DS2480B whose answers the input garbles: each write
+// of the host reaches a simulated DS2480B with two sensors, and one input byte decides what
+// comes back: the answers as they are, none, some of them, bits flipped, a byte more, or the
+// device starting afresh (unplugged and plugged in again). Whatever comes back, the program
+// ends, tells only its known messages and lists only well-formed codes; a device that gave every
+// answer as it is finds exactly its slaves.
+
+#include "RecordingListRenderer.h"
+#include "RecordingMessages.h"
+#include "RecordingSearchDisplay.h"
+#include "Require.h"
+#include "link/BusCheck.h"
+#include "registry/Station.h"
+#include "rom/RomSearch.h"
+#include "sim/Ds2480b.h"
+#include "sim/RomCode.h"
+#include "sim/SimulatedPort.h"
+#include "sim/VirtualClock.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+using namespace quentaris;
+using namespace quentaris::testing;
+
+namespace {
+
+const sim::RomCode kFirst = sim::romCode(0x28, 0xA1);
+const sim::RomCode kSecond = sim::romCode(0x10, 0x3C);
+
+// A DS2480B behind a line that the input garbles, one input byte per write of the host.
+class GarbledDs2480b final : public sim::SerialDevice {
+public:
+    GarbledDs2480b(const uint8_t* data, size_t size) : next_(data), end_(data + size) {
+        device_.bus().addSensor(kFirst, 21.5);
+        device_.bus().addSensor(kSecond, -3.5);
+    }
+
+    sim::OneWireBus& bus() override { return device_.bus(); }
+    qint32 baudRate() const override { return device_.baudRate(); }
+    QByteArray receive(const QByteArray& bytes) override {
+        QByteArray answers = device_.receive(bytes);
+        if (next_ == end_)
+            return answers;
+        const uint8_t instruction = *next_++;
+        switch (instruction >> 5) {
+        case 0:
+            garbled_ = true;
+            return {};
+        case 1:
+            garbled_ = true;
+            return answers.left(instruction & 0x0F);
+        case 2:
+            if (!answers.isEmpty()) {
+                garbled_ = true;
+                answers[(instruction & 0x0F) % answers.size()] ^= char(1u << (instruction & 7));
+            }
+            return answers;
+        case 3:
+            garbled_ = true;
+            return answers + char(instruction);
+        case 4:
+            garbled_ = true;
+            device_.masterReset();
+            return answers;
+        default:
+            return answers;
+        }
+    }
+    void setFault(sim::DeviceFault fault, bool on) override { device_.setFault(fault, on); }
+    void masterReset() override { device_.masterReset(); }
+    int transactions() const override { return device_.transactions(); }
+    std::unique_ptr<sim::LinePacing> pacing() override { return device_.pacing(); }
+
+    bool garbled() const { return garbled_; }
+
+private:
+    sim::Ds2480b device_;
+    const uint8_t* next_;
+    const uint8_t* end_;
+    bool garbled_ = false;
+};
+
+bool knownMessage(const QString& text) {
+    static const QRegularExpression noSlave(QRegularExpression::anchoredPattern(
+        QStringLiteral("A=B=1     ---> bit:\\d{1,2}   ([0-9A-F]{16})?")));
+    return text == QStringLiteral("INTERFACE antwortet nicht !") ||
+           text == QStringLiteral("Kurzschluss gegen GND ?") ||
+           text == QStringLiteral("SLAVE antwortet nicht !") || noSlave.match(text).hasMatch();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    sim::VirtualClock clock;
+    GarbledDs2480b device(data, size);
+    sim::SimulatedPort port(device, clock);
+    RecordingMessages messages;
+    Station station(port, clock, messages, InterfaceKind::Ds2480b);
+    RecordingSearchDisplay display;
+    display.load();
+    RecordingListRenderer renderer(station.table);
+
+    SEARCH_ROM(station, display, renderer, false);
+
+    for (const QString& text : messages.texts) {
+        if (!knownMessage(text))
+            std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        REQUIRE(knownMessage(text));
+    }
+    REQUIRE(station.table.SLAVE_COUNT == display.found.size());
+    static const QRegularExpression romId(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-F]{16}")));
+    for (const QString& code : display.found)
+        REQUIRE(romId.match(code).hasMatch());
+    if (!device.garbled()) {
+        REQUIRE(messages.texts.isEmpty());
+        REQUIRE(QSet<QString>(display.found.begin(), display.found.end()) ==
+                (QSet<QString>{sim::romIdText(kFirst), sim::romIdText(kSecond)}));
+    }
+    return 0;
+}
