@@ -14,7 +14,8 @@ namespace quentaris {
 // short 1), I/D/Z its single time slots, R/W bytes in data mode. W 44h and W 48h go out as time
 // slots with the strong pull-up following the last, as parasite-powered sensors need it, which S
 // also switches on; it lasts until the next operation ends it. L cannot be done: the DS2480B
-// holds the line low only for a reset pulse.
+// holds the line low only for a reset pulse. It and any other letter are refused before a byte
+// goes out.
 class Ds2480bAdapter final : public BusAdapter {
 public:
     // After the timing byte: the device calibrates, or, when the break did not reach it, answers
