@@ -43,6 +43,12 @@ constexpr quint8 kOperations[] = {bus::kEcho,        bus::kLineTest, bus::kReset
                                   bus::kStrongPower, bus::kWriteBit, bus::kReadBit,
                                   bus::kReadTwoBits, bus::kReadByte, bus::kWriteByte};
 
+// What V reads back from a detected device: the strong pull-up's duration, which a master reset
+// (unplugged and plugged in again) sets back to 524 ms. The baud rate would not tell: it reads
+// 9600 either way.
+constexpr ConfigurationStep kConfigurationKept = {readParameter(kParameterStrongPullUpDuration),
+                                                  static_cast<quint8>(kPullUpInfinite << 1)};
+
 quint8 bitCommand(bool bit, bool pullUp) {
     return kSingleBit | (bit ? kBitOne : 0) | (pullUp ? kBitStrongPullUp : 0);
 }
@@ -145,12 +151,11 @@ LinkAnswer Ds2480bAdapter::detect(PortExchange& line) {
 
 LinkAnswer Ds2480bAdapter::echo(PortExchange& line) {
     if (detected_) {
-        const ConfigurationStep& baud = kConfiguration[std::size(kConfiguration) - 1];
         std::optional<LinkError> error = endPullUp(line);
         if (!error)
-            error = line.send(toCommandMode() + char(baud.command));
+            error = line.send(toCommandMode() + char(kConfigurationKept.command));
         const PortExchange::Received answer = error ? PortExchange::Received{} : line.receive(1);
-        if (!error && !answer.error && quint8(answer.bytes.at(0)) == baud.answer)
+        if (!error && !answer.error && quint8(answer.bytes.at(0)) == kConfigurationKept.answer)
             return LinkAnswer::answered(bus::kEchoAnswer);
         // Unplugged and plugged in again, or out of step: a master reset tells.
         if (answer.error == LinkError::Ending)
