@@ -250,11 +250,12 @@ void TestDs2480bAdapter::measuringGivesTheTemperatures() {
     QFETCH(Procedure, procedure);
     QFETCH(bool, parasite);
     // Values from the sensors' datasheets; each sensor holds its power-on 85 degC until it
-    // converts.
+    // converts. The last code holds 44h and 48h, which MATCH ROM sends as slots with the pull-up.
     const Temperatures expected{{idOf(0x28, 1), 25.0625},
                                 {idOf(0x28, 2), -10.125},
                                 {idOf(0x10, 3), 25.0},
-                                {idOf(0x22, 4), 0.5}};
+                                {idOf(0x22, 4), 0.5},
+                                {idOf(0x28, 0x4844), 125.0}};
     Ds2480bSimStation bench;
     int row = 0;
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
