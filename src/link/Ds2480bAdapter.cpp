@@ -5,6 +5,7 @@
 #include "link/PortExchange.h"
 #include "link/SerialPort.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace quentaris {
@@ -36,6 +37,18 @@ const ConfigurationStep kConfiguration[] = {
     {readParameter(kParameterBaudRate), static_cast<quint8>(kBaud9600 << 1)},
 };
 
+// The letters a DS2480B can carry out. L is not among them: the line is held low only as long as
+// a reset pulse.
+constexpr quint8 kOperations[] = {bus::kEcho,        bus::kLineTest, bus::kResetPresence,
+                                  bus::kStrongPower, bus::kWriteBit, bus::kReadBit,
+                                  bus::kReadTwoBits, bus::kReadByte, bus::kWriteByte};
+
+// What V reads back from a detected device: the strong pull-up's duration, which a master reset
+// (unplugged and plugged in again) sets back to 524 ms. The baud rate would not tell: it reads
+// 9600 either way.
+constexpr ConfigurationStep kConfigurationKept = {readParameter(kParameterStrongPullUpDuration),
+                                                  static_cast<quint8>(kPullUpInfinite << 1)};
+
 quint8 bitCommand(bool bit, bool pullUp) {
     return kSingleBit | (bit ? kBitOne : 0) | (pullUp ? kBitStrongPullUp : 0);
 }
@@ -51,11 +64,14 @@ void Ds2480bAdapter::portOpened() {
 }
 
 LinkAnswer Ds2480bAdapter::carryOut(PortExchange& line, quint8 command, quint8 parameter) {
+    // Refused before a byte goes out, a detection included: the device stays as it was.
+    if (std::ranges::find(kOperations, command) == std::end(kOperations))
+        return LinkAnswer::failed(LinkError::Unsupported);
     if (const std::optional<LinkError> error = line.drain())
         return LinkAnswer::failed(*error);
     const LinkAnswer answer = operate(line, command, parameter);
     // Silent or out of step: the next operation starts with a master reset.
-    if (!answer.ok() && answer.error() != LinkError::Unsupported)
+    if (!answer.ok())
         detected_ = false;
     return answer;
 }
@@ -100,10 +116,8 @@ LinkAnswer Ds2480bAdapter::operate(PortExchange& line, quint8 command, quint8 pa
             return timeSlots(line, bits, true);
         }
         return dataByte(line, parameter);
-    default:
-        // L among them: the line is held low only as long as a reset pulse.
-        return LinkAnswer::failed(LinkError::Unsupported);
     }
+    Q_UNREACHABLE();
 }
 
 LinkAnswer Ds2480bAdapter::detect(PortExchange& line) {
@@ -137,12 +151,11 @@ LinkAnswer Ds2480bAdapter::detect(PortExchange& line) {
 
 LinkAnswer Ds2480bAdapter::echo(PortExchange& line) {
     if (detected_) {
-        const ConfigurationStep& baud = kConfiguration[std::size(kConfiguration) - 1];
         std::optional<LinkError> error = endPullUp(line);
         if (!error)
-            error = line.send(toCommandMode() + char(baud.command));
+            error = line.send(toCommandMode() + char(kConfigurationKept.command));
         const PortExchange::Received answer = error ? PortExchange::Received{} : line.receive(1);
-        if (!error && !answer.error && quint8(answer.bytes.at(0)) == baud.answer)
+        if (!error && !answer.error && quint8(answer.bytes.at(0)) == kConfigurationKept.answer)
             return LinkAnswer::answered(bus::kEchoAnswer);
         // Unplugged and plugged in again, or out of step: a master reset tells.
         if (answer.error == LinkError::Ending)

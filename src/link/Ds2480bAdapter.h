@@ -9,12 +9,13 @@
 namespace quentaris {
 
 // A DS2480B serial 1-Wire line driver at 9600 baud, regular speed. It is detected by a master
-// reset (a break, then the timing byte) and its configuration read back; V asks again for its
-// baud-rate setting. T and P are its 1-Wire reset (T: the short bit; P: presence 0, none or a
-// short 1), I/D/Z its single time slots, R/W bytes in data mode. W 44h and W 48h go out as time
-// slots with the strong pull-up following the last, as parasite-powered sensors need it, which S
-// also switches on; it lasts until the next operation ends it. L cannot be done: the DS2480B
-// holds the line low only for a reset pulse.
+// reset (a break, then the timing byte) and its configuration read back; V reads back its strong
+// pull-up duration, which a master reset would have undone. T and P are its 1-Wire reset (T: the
+// short bit; P: presence 0, none or a short 1), I/D/Z its single time slots, R/W bytes in data
+// mode. W 44h and W 48h go out as time slots with the strong pull-up following the last, as
+// parasite-powered sensors need it, which S also switches on; it lasts until the next operation
+// ends it. L cannot be done: the DS2480B holds the line low only for a reset pulse. It and any
+// other letter are refused before a byte goes out.
 class Ds2480bAdapter final : public BusAdapter {
 public:
     // After the timing byte: the device calibrates, or, when the break did not reach it, answers

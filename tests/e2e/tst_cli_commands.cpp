@@ -129,6 +129,16 @@ void TestCliCommands::exitCodes_data() {
         << measure << QStringList{"--power-on", demoId(0x10, 4)} << false << 7 << "";
     QTest::newRow("export without a log")
         << QStringList{"export", "--folder", "{folder}"} << QStringList() << false << 8 << "no log";
+    const QStringList ds2480b = adapterOption(InterfaceKind::Ds2480b);
+    QTest::newRow("DS2480B: ready")
+        << check + QStringList{"--interface", "ds2480b"} << ds2480b << false << 0 << "";
+    QTest::newRow("DS2480B: line shorted")
+        << check + QStringList{"--interface", "ds2480b"} << ds2480b + QStringList{"--shorted"}
+        << false << 5 << "Kurzschluss gegen GND ?";
+    // Asked in frames, the DS2480B stays silent.
+    QTest::newRow("DS2480B asked as the bus interface")
+        << check + QStringList{"--interface", "quentaris"} << ds2480b << false << 4
+        << "INTERFACE antwortet nicht !";
 
     const struct {
         const char* name;
@@ -141,6 +151,7 @@ void TestCliCommands::exitCodes_data() {
         {"port and device",
          {"check", "--folder", "{folder}", "--port", "3", "--device", "/dev/null"}},
         {"unknown format", {"check", "--folder", "{folder}", "--format", "xml"}},
+        {"unknown interface kind", {"check", "--folder", "{folder}", "--interface", "ds2490"}},
         {"option of another command", {"measure", "--folder", "{folder}", "--save"}},
         {"ROM id that is no hex", {"measure", "--folder", "{folder}", "28XYZ00000000001"}},
         {"ROM id too short", {"measure", "--folder", "{folder}", "2800000001"}},
@@ -311,8 +322,13 @@ void TestCliCommands::searchSavesWhatMeasureThenReads() {
 
 void TestCliCommands::portsTellWhereTheInterfaceAnswers() {
     QVERIFY(serve({}));
+    constexpr int kDs2480bPort = 4;
+    SimulatorProcess ds2480b(folder(), kDs2480bPort, adapterOption(InterfaceKind::Ds2480b));
+    QVERIFY(ds2480b.serving());
     QVERIFY(QFile::link(folder_->filePath(QStringLiteral("missing")),
                         folder_->filePath(QStringLiteral("ports/COM5"))));
+    const QMap<int, QString> kinds{{kPort, QStringLiteral("quentaris")},
+                                   {kDs2480bPort, QStringLiteral("ds2480b")}};
 
     const CliResult result = runCli({"ports", "--folder", folder(), "--format", "json"});
 
@@ -323,10 +339,13 @@ void TestCliCommands::portsTellWhereTheInterfaceAnswers() {
         const QJsonObject& object = objects[number - 1];
         QCOMPARE(object.value(QStringLiteral("port")).toInt(), number);
         const QString state = object.value(QStringLiteral("state")).toString();
-        if (number == kPort) {
+        // Only a port where an interface answers has a kind.
+        QCOMPARE(object.value(QStringLiteral("kind")).toString(), kinds.value(number));
+        if (kinds.contains(number)) {
             QCOMPARE(state, QStringLiteral("interface"));
             QCOMPARE(object.value(QStringLiteral("device")).toString(),
-                     QFileInfo(portLink()).canonicalFilePath());
+                     QFileInfo(folder_->filePath(QStringLiteral("ports/COM%1").arg(number)))
+                         .canonicalFilePath());
         } else {
             // This machine's own serial ports may open, but none holds a bus interface.
             QVERIFY2(state != QLatin1String("interface"), qPrintable(state));

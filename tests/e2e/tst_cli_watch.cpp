@@ -174,20 +174,34 @@ void TestCliWatch::cleanup() {
 void TestCliWatch::seriesEndsOnSignalWithItsCyclesLogged_data() {
     QTest::addColumn<QStringList>("romIds"); // empty: the slaves a search finds
     QTest::addColumn<int>("perCycle");
-    QTest::newRow("slaves found by a search") << QStringList() << 5;
-    QTest::newRow("slaves named") << QStringList{demoId(0x28, 2), demoId(0x22, 5)} << 2;
+    QTest::addColumn<InterfaceKind>("kind");
+    QTest::newRow("slaves found by a search") << QStringList() << 5 << InterfaceKind::BusInterface;
+    QTest::newRow("slaves named") << QStringList{demoId(0x28, 2), demoId(0x22, 5)} << 2
+                                  << InterfaceKind::BusInterface;
+    QTest::newRow("slaves found by a search, DS2480B")
+        << QStringList() << 5 << InterfaceKind::Ds2480b;
 }
 
 void TestCliWatch::seriesEndsOnSignalWithItsCyclesLogged() {
     QFETCH(QStringList, romIds);
     QFETCH(int, perCycle);
+    QFETCH(InterfaceKind, kind);
+    QStringList interfaceOption;
+    if (kind != InterfaceKind::BusInterface) {
+        simulator_.reset();
+        simulator_ = std::make_unique<SimulatorProcess>(folder(), kPort, adapterOption(kind));
+        QVERIFY(simulator_->serving());
+        interfaceOption = QStringList{"--interface", interfaceKindName(kind)};
+    }
+    const QStringList check =
+        QStringList{"check", "--folder", folder(), "--port", "3"} + interfaceOption;
     Watch watch(QStringList{"--folder", folder(), "--port", "3", "--interval",
                             QString::number(demoInterval())} +
-                romIds);
+                interfaceOption + romIds);
     QVERIFY(watch.waitForCycles(2, perCycle));
 
     // A second cli meanwhile learns that the port is in use.
-    const CliResult second = runCli({"check", "--folder", folder(), "--port", "3"});
+    const CliResult second = runCli(check);
     QCOMPARE(second.exitCode, 3);
     QVERIFY2(second.err.contains("wird von einem anderen Programm benutzt"),
              second.err.constData());
@@ -205,7 +219,7 @@ void TestCliWatch::seriesEndsOnSignalWithItsCyclesLogged() {
             QVERIFY(romIds.contains(row.romId));
     }
     // The port is free again.
-    QCOMPARE(runCli({"check", "--folder", folder(), "--port", "3"}).exitCode, 0);
+    QCOMPARE(runCli(check).exitCode, 0);
 }
 
 void TestCliWatch::exportMatchesTheLog() {

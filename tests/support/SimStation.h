@@ -3,6 +3,7 @@
 #include "RecordingMessages.h"
 #include "registry/Station.h"
 #include "sim/BusInterface.h"
+#include "sim/Ds2480b.h"
 #include "sim/SimulatedPort.h"
 #include "sim/VirtualClock.h"
 
@@ -10,13 +11,14 @@
 
 namespace quentaris::testing {
 
-// A Station wired to the simulated bus interface on virtual time; the port starts closed.
-struct SimStation {
+// A Station wired to a simulated device on virtual time, its link set to `kind`; the port starts
+// closed.
+template <typename Device, InterfaceKind kind> struct BasicSimStation {
     sim::VirtualClock clock;
-    sim::BusInterface device;
+    Device device;
     sim::SimulatedPort port{device, clock};
     RecordingMessages messages;
-    Station station{port, clock, messages};
+    Station station{port, clock, messages, kind};
 
     sim::OneWireBus& bus() { return device.bus(); }
     CommandLink& link() { return station.link; }
@@ -27,5 +29,8 @@ struct SimStation {
         return std::chrono::duration_cast<std::chrono::milliseconds>(clock.now()).count();
     }
 };
+
+using SimStation = BasicSimStation<sim::BusInterface, InterfaceKind::BusInterface>;
+using Ds2480bSimStation = BasicSimStation<sim::Ds2480b, InterfaceKind::Ds2480b>;
 
 } // namespace quentaris::testing
