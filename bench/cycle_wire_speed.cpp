@@ -11,6 +11,7 @@
 #include "PtyStation.h"
 #include "RecordingListRenderer.h"
 #include "SimStation.h"
+#include "SlaveMix.h"
 #include "WireSpeed.h"
 #include "history/MeasuringCycle.h"
 #include "sim/RomCode.h"
@@ -30,15 +31,6 @@ namespace {
 constexpr int kSensors = 20;
 constexpr int kCycles = 3;
 
-// The sensors as quentaris-sim's --slaves list: the three sensor families in turn.
-QStringList sensorIds() {
-    constexpr quint8 kFamilies[] = {0x28, 0x10, 0x22};
-    QStringList ids;
-    for (int i = 0; i < kSensors; ++i)
-        ids.append(sim::romIdText(sim::romCode(kFamilies[i % 3], quint64(i + 1) * 0x9E3779B1u)));
-    return ids;
-}
-
 void fillTable(SlaveTable& table, const QStringList& ids) {
     for (int row = 0; row < ids.size(); ++row)
         table.SLAVE_ROM[row] = ids[row];
@@ -49,7 +41,7 @@ void fillTable(SlaveTable& table, const QStringList& ids) {
 int main(int argc, char* argv[]) {
     const int core = bench::stayOnThisCore();
     QCoreApplication app(argc, argv);
-    const QStringList ids = sensorIds();
+    const QStringList ids = bench::sensorIds(kSensors);
     const QString slaves = ids.join(QLatin1Char(','));
 
     testing::SimStation inProcess;

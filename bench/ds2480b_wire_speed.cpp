@@ -14,6 +14,7 @@
 #include "RecordingListRenderer.h"
 #include "RecordingMessages.h"
 #include "RecordingSearchDisplay.h"
+#include "SlaveMix.h"
 #include "WireFloorDevice.h"
 #include "WireSpeed.h"
 #include "rom/RomSearch.h"
@@ -36,15 +37,6 @@ namespace {
 
 constexpr int kSensors = 20;
 constexpr int kRuns = 3;
-
-// The sensors as quentaris-sim's --slaves list: the three sensor families in turn.
-QStringList sensorIds() {
-    constexpr quint8 kFamilies[] = {0x28, 0x10, 0x22};
-    QStringList ids;
-    for (int i = 0; i < kSensors; ++i)
-        ids.append(sim::romIdText(sim::romCode(kFamilies[i % 3], quint64(i + 1) * 0x9E3779B1u)));
-    return ids;
-}
 
 // A full search; true when it found every sensor and had nothing to tell.
 bool searchFindsEverySensor(Station& station, const testing::RecordingMessages& messages) {
@@ -81,7 +73,7 @@ int fail(const char* what) {
 int main(int argc, char* argv[]) {
     const int core = bench::stayOnThisCore();
     QCoreApplication app(argc, argv);
-    const QStringList ids = sensorIds();
+    const QStringList ids = bench::sensorIds(kSensors);
     const QString slaves = ids.join(QLatin1Char(','));
     const QStringList simOptions{QStringLiteral("--pace"), QStringLiteral("--slaves"), slaves};
 

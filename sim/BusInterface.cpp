@@ -58,23 +58,6 @@ QByteArray BusInterface::receive(const QByteArray& bytes) {
     return answers;
 }
 
-void BusInterface::setFault(DeviceFault fault, bool on) {
-    switch (fault) {
-    case DeviceFault::Silent:
-        silent_ = on;
-        return;
-    case DeviceFault::Shorted:
-        shorted_ = on;
-        return;
-    case DeviceFault::NoPresence:
-        noPresence_ = on;
-        return;
-    case DeviceFault::ExtraByte:
-        extraByte_ = on;
-        return;
-    }
-}
-
 QByteArray BusInterface::commandLetters() const {
     QByteArray letters;
     for (const Frame& frame : frames_)

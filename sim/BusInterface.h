@@ -25,7 +25,6 @@ public:
     OneWireBus& bus() override { return bus_; }
     qint32 baudRate() const override { return kBaudRate; }
     QByteArray receive(const QByteArray& bytes) override;
-    void setFault(DeviceFault fault, bool on) override;
     // Drops the frame it was receiving.
     void masterReset() override { expecting_ = Expecting::FrameStart; }
     int transactions() const override { return static_cast<int>(frames_.size()); }
@@ -56,10 +55,6 @@ private:
     Expecting expecting_ = Expecting::FrameStart;
     quint8 command_ = 0;
     QList<Frame> frames_;
-    bool silent_ = false;
-    bool shorted_ = false;
-    bool noPresence_ = false;
-    bool extraByte_ = false;
 };
 
 } // namespace quentaris::sim

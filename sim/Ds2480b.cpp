@@ -69,23 +69,6 @@ void Ds2480b::masterReset() {
     parameters_ = kPowerOnParameters;
 }
 
-void Ds2480b::setFault(DeviceFault fault, bool on) {
-    switch (fault) {
-    case DeviceFault::Silent:
-        silent_ = on;
-        return;
-    case DeviceFault::Shorted:
-        shorted_ = on;
-        return;
-    case DeviceFault::NoPresence:
-        noPresence_ = on;
-        return;
-    case DeviceFault::ExtraByte:
-        extraByte_ = on;
-        return;
-    }
-}
-
 std::unique_ptr<LinePacing> Ds2480b::pacing() {
     return std::make_unique<Ds2480bPacing>(*this);
 }

@@ -21,7 +21,6 @@ public:
     // 9600 after a master reset; the baud rate parameter changes it.
     qint32 baudRate() const override;
     QByteArray receive(const QByteArray& bytes) override;
-    void setFault(DeviceFault fault, bool on) override;
     void masterReset() override;
     int transactions() const override { return transactions_; }
     // Each byte takes its time to come in, then its work on the bus (resets, slots, strong
@@ -61,10 +60,6 @@ private:
     std::array<quint8, 8> parameters_{};
     int transactions_ = 0;
     std::chrono::nanoseconds busTime_{0};
-    bool silent_ = false;
-    bool shorted_ = false;
-    bool noPresence_ = false;
-    bool extraByte_ = false;
 };
 
 } // namespace quentaris::sim

@@ -35,7 +35,8 @@ public:
     // Takes bytes from the serial line; gives the answer bytes, in order.
     virtual QByteArray receive(const QByteArray& bytes) = 0;
 
-    virtual void setFault(DeviceFault fault, bool on) = 0;
+    // Switches a fault on or off; a device that passes its bytes on to another passes this on too.
+    virtual void setFault(DeviceFault fault, bool on);
 
     // A break on the line, or the device powered up afresh: the state the device starts in.
     // The bus and its slaves are not touched.
@@ -46,6 +47,13 @@ public:
 
     // Paces this device's answers to the time they take on a real line.
     virtual std::unique_ptr<LinePacing> pacing() = 0;
+
+protected:
+    // The faults switched on, for the device to act on.
+    bool silent_ = false;
+    bool shorted_ = false;
+    bool noPresence_ = false;
+    bool extraByte_ = false;
 };
 
 } // namespace quentaris::sim

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "sim/RomCode.h"
+
+#include <QStringList>
 #include <QtGlobal>
 
 namespace quentaris::bench {
@@ -9,6 +12,16 @@ namespace quentaris::bench {
 inline quint8 mixedFamily(int index) {
     constexpr quint8 kFamilies[] = {0x28, 0x10, 0x22, 0x01};
     return kFamilies[index % 4];
+}
+
+// The ROM ids of `count` sensors, the three sensor families in turn with spread serial numbers,
+// as items of quentaris-sim's --slaves list.
+inline QStringList sensorIds(int count) {
+    constexpr quint8 kFamilies[] = {0x28, 0x10, 0x22};
+    QStringList ids;
+    for (int i = 0; i < count; ++i)
+        ids.append(sim::romIdText(sim::romCode(kFamilies[i % 3], quint64(i + 1) * 0x9E3779B1u)));
+    return ids;
 }
 
 } // namespace quentaris::bench
