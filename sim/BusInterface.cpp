@@ -103,43 +103,30 @@ quint8 BusInterface::carryOut(const Frame& frame) {
     case 'S':
         return 'S';
     case 'I':
-        writeSlot((frame.parameter & 1) != 0);
+        lineSlot((frame.parameter & 1) != 0);
         return frame.parameter & 1;
     case 'D':
-        return readSlot() ? 1 : 0;
+        return lineSlot(true) ? 1 : 0;
     case 'Z': {
-        const bool first = readSlot();
-        const bool second = readSlot();
+        const bool first = lineSlot(true);
+        const bool second = lineSlot(true);
         return static_cast<quint8>((first ? 1 : 0) | (second ? 2 : 0));
     }
     case 'R': {
         quint8 byte = 0;
         for (int bit = 0; bit < 8; ++bit) {
-            if (readSlot())
+            if (lineSlot(true))
                 byte |= static_cast<quint8>(1u << bit);
         }
         return byte;
     }
     case 'W':
         for (int bit = 0; bit < 8; ++bit)
-            writeSlot(((frame.parameter >> bit) & 1) != 0);
+            lineSlot(((frame.parameter >> bit) & 1) != 0);
         return frame.parameter;
     default:
         return kUnknownAnswer;
     }
-}
-
-bool BusInterface::readSlot() {
-    return writeSlot(true);
-}
-
-bool BusInterface::writeSlot(bool bit) {
-    if (shorted_)
-        return false;
-    // Without presence the slaves are taken to be off the line.
-    if (noPresence_)
-        return bit;
-    return bus_.slot(bit);
 }
 
 } // namespace quentaris::sim

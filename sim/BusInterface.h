@@ -48,8 +48,6 @@ private:
     // The answer byte, or nothing when the device stays silent.
     QByteArray execute(const Frame& frame);
     quint8 carryOut(const Frame& frame);
-    bool readSlot();
-    bool writeSlot(bool bit);
 
     OneWireBus bus_;
     Expecting expecting_ = Expecting::FrameStart;

@@ -213,12 +213,7 @@ QByteArray Ds2480b::pullUp(quint8 response) {
 
 bool Ds2480b::slot(bool bit) {
     busTime_ += ds2480bWire::kSlotTime;
-    if (shorted_)
-        return false;
-    // Without presence the slaves are taken to be off the line.
-    if (noPresence_)
-        return bit;
-    return bus_.slot(bit);
+    return lineSlot(bit);
 }
 
 } // namespace quentaris::sim

@@ -19,4 +19,13 @@ void SerialDevice::setFault(DeviceFault fault, bool on) {
     }
 }
 
+bool SerialDevice::lineSlot(bool bit) {
+    if (shorted_)
+        return false;
+    // Without presence the slaves are taken to be off the line.
+    if (noPresence_)
+        return bit;
+    return bus().slot(bit);
+}
+
 } // namespace quentaris::sim

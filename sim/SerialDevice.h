@@ -49,6 +49,9 @@ public:
     virtual std::unique_ptr<LinePacing> pacing() = 0;
 
 protected:
+    // One time slot on the bus as the line faults let the slaves see it; gives the line level.
+    bool lineSlot(bool bit);
+
     // The faults switched on, for the device to act on.
     bool silent_ = false;
     bool shorted_ = false;
