@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -149,6 +151,11 @@ private Q_SLOTS:
     void owserverFindsAndReadsTheSensors();
 
 private:
+    // What went wrong in one try, empty when the driver found and read every sensor.
+    QString digitempTry();
+    QString owserverTry();
+    static void repeatUntilRight(const char* driver, const std::function<QString()>& attempt);
+
     QTemporaryDir folder_;
     std::optional<SimulatorProcess> simulator_;
     QString link_;
@@ -163,18 +170,45 @@ void Ds2480bPeersTest::initTestCase() {
     link_ = folder_.filePath(QStringLiteral("ports/COM%1").arg(kPort));
 }
 
+// Both drivers empty the port's queues (tcflush) right after bytes they expect no answer to. On a
+// serial line those bytes have left by then; on a pseudo-terminal the kernel hands them to the
+// simulator a moment later, and on a busy machine the flush can discard them first. The simulator
+// never sees them and is out of step, and the break a driver sends to recover does not cross a
+// pseudo-terminal. So a failed try is repeated with a fresh client, whose open starts the simulated
+// device afresh; a fault of the simulator fails every try.
+void Ds2480bPeersTest::repeatUntilRight(const char* driver,
+                                        const std::function<QString()>& attempt) {
+    constexpr int kTries = 5;
+    QStringList failures;
+    for (int tryNumber = 1; tryNumber <= kTries; ++tryNumber) {
+        const QString failure = attempt();
+        if (failure.isEmpty())
+            return;
+        qWarning("%s, try %d of %d: %s", driver, tryNumber, kTries, qPrintable(failure));
+        failures.append(failure);
+    }
+    QFAIL(qPrintable(failures.join(QLatin1Char('\n'))));
+}
+
 void Ds2480bPeersTest::digitempFindsAndReadsTheSensors() {
+    repeatUntilRight("digitemp", [this] { return digitempTry(); });
+}
+
+QString Ds2480bPeersTest::digitempTry() {
     const QString digitemp = program("digitemp_DS9097U");
-    QVERIFY2(!digitemp.isEmpty(), "digitemp_DS9097U is not installed (package digitemp)");
+    if (digitemp.isEmpty())
+        return QStringLiteral("digitemp_DS9097U is not installed (package digitemp)");
     const QString configuration = folder_.filePath(QStringLiteral("digitemprc"));
 
     const Run search = run(digitemp, {QStringLiteral("-q"), QStringLiteral("-c"), configuration,
                                       QStringLiteral("-s"), link_, QStringLiteral("-i")});
-    QVERIFY2(search.finished && search.exitCode == 0, qPrintable(search.output));
+    if (!search.finished || search.exitCode != 0)
+        return QStringLiteral("search failed: ") + search.output;
     const Run reading =
         run(digitemp, {QStringLiteral("-q"), QStringLiteral("-c"), configuration,
                        QStringLiteral("-a"), QStringLiteral("-o"), QStringLiteral("%R %.4C")});
-    QVERIFY2(reading.finished && reading.exitCode == 0, qPrintable(reading.output));
+    if (!reading.finished || reading.exitCode != 0)
+        return QStringLiteral("reading failed: ") + reading.output;
 
     // digitemp lists the temperature sensors only.
     QMap<QString, double> expected;
@@ -189,22 +223,30 @@ void Ds2480bPeersTest::digitempFindsAndReadsTheSensors() {
         const QRegularExpressionMatch found = match.next();
         read.insert(found.captured(1), found.captured(2).toDouble());
     }
-    QCOMPARE(read, expected);
+    if (read != expected)
+        return QStringLiteral("read other sensors or values:\n") + reading.output;
+    return {};
 }
 
 void Ds2480bPeersTest::owserverFindsAndReadsTheSensors() {
+    repeatUntilRight("owserver", [this] { return owserverTry(); });
+}
+
+QString Ds2480bPeersTest::owserverTry() {
     const QString owserver = program("owserver");
     const QString owdir = program("owdir");
     const QString owread = program("owread");
-    QVERIFY2(!owserver.isEmpty(), "owserver is not installed (package owserver)");
-    QVERIFY2(!owdir.isEmpty() && !owread.isEmpty(), "owdir/owread missing (package ow-shell)");
+    if (owserver.isEmpty())
+        return QStringLiteral("owserver is not installed (package owserver)");
+    if (owdir.isEmpty() || owread.isEmpty())
+        return QStringLiteral("owdir/owread missing (package ow-shell)");
     const std::optional<quint16> port = freePort();
-    QVERIFY(port);
+    if (!port)
+        return QStringLiteral("no free loopback port");
     // No configuration but ours: the system's may add simulated devices of OWFS's own.
     const QString configuration = folder_.filePath(QStringLiteral("owfs.conf"));
-    QFile empty(configuration);
-    QVERIFY(empty.open(QIODevice::WriteOnly));
-    empty.close();
+    if (QFile empty(configuration); !empty.open(QIODevice::WriteOnly))
+        return QStringLiteral("cannot write ") + configuration;
     OwServer server(owserver, link_, *port, configuration);
     const QString address = QStringLiteral("127.0.0.1:%1").arg(*port);
 
@@ -213,23 +255,23 @@ void Ds2480bPeersTest::owserverFindsAndReadsTheSensors() {
         expected.append(owfsName(sim::romCode(slave.family, slave.serial)));
     expected.sort();
 
-    // The server takes a moment to listen and to search its bus.
+    // The server takes a moment to listen and to search its bus; the first list it gives stays in
+    // its cache for a minute, so it is the answer.
     static const QRegularExpression deviceEntry(QStringLiteral("^/([0-9A-F]{2}\\.[0-9A-F]{12})$"));
     QStringList found;
-    const QDeadlineTimer deadline(kPatienceMs);
-    while (found != expected && !deadline.hasExpired() && server.running()) {
+    const QDeadlineTimer deadline(kPatienceMs / 3);
+    while (found.isEmpty() && !deadline.hasExpired() && server.running()) {
         const Run listing = run(owdir, {QStringLiteral("-s"), address, QStringLiteral("/")});
-        found.clear();
         for (const QString& entry : listing.output.split(QLatin1Char('\n'))) {
             if (const auto match = deviceEntry.match(entry.trimmed()); match.hasMatch())
                 found.append(match.captured(1));
         }
-        found.sort();
-        if (found != expected)
+        if (found.isEmpty())
             QTest::qWait(200);
     }
-    QVERIFY2(found == expected,
-             qPrintable(found.join(QLatin1Char(' ')) + QLatin1Char('\n') + server.output()));
+    found.sort();
+    if (found != expected)
+        return QStringLiteral("found %1\n%2").arg(found.join(QLatin1Char(' ')), server.output());
 
     for (const SimSlave& slave : kSlaves) {
         if (!slave.celsius)
@@ -237,12 +279,14 @@ void Ds2480bPeersTest::owserverFindsAndReadsTheSensors() {
         const QString name = owfsName(sim::romCode(slave.family, slave.serial));
         const Run reading = run(owread, {QStringLiteral("-s"), address,
                                          QLatin1Char('/') + name + QStringLiteral("/temperature")});
-        QVERIFY2(reading.finished && reading.exitCode == 0, qPrintable(name + reading.output));
         bool number = false;
         const double celsius = reading.output.trimmed().toDouble(&number);
-        QVERIFY2(number, qPrintable(reading.output));
-        QCOMPARE(celsius, *slave.celsius);
+        if (!reading.finished || reading.exitCode != 0 || !number || celsius != *slave.celsius)
+            return QStringLiteral("%1 read as %2, held %3")
+                .arg(name, reading.output.trimmed())
+                .arg(*slave.celsius);
     }
+    return {};
 }
 
 QTEST_GUILESS_MAIN(Ds2480bPeersTest)
