@@ -11,7 +11,7 @@ namespace quentaris {
 struct Station;
 class MessageSink;
 class SlaveListRenderer;
-class SlaveTable;
+struct SlaveTable;
 
 // One cycle of a measuring series, run inside an operation of the station's gate: one bus
 // check, SKIP ROM and CONVERT T for every sensor at once, the conversion wait, then for each
