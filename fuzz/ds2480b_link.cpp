@@ -13,6 +13,7 @@
 #include "registry/Station.h"
 #include "rom/RomSearch.h"
 #include "sim/Ds2480b.h"
+#include "sim/ForwardingDevice.h"
 #include "sim/RomCode.h"
 #include "sim/SimulatedPort.h"
 #include "sim/VirtualClock.h"
@@ -29,17 +30,16 @@ const sim::RomCode kFirst = sim::romCode(0x28, 0xA1);
 const sim::RomCode kSecond = sim::romCode(0x10, 0x3C);
 
 // A DS2480B behind a line that the input garbles, one input byte per write of the host.
-class GarbledDs2480b final : public sim::SerialDevice {
+class GarbledDs2480b final : public sim::ForwardingDevice {
 public:
-    GarbledDs2480b(const uint8_t* data, size_t size) : next_(data), end_(data + size) {
+    GarbledDs2480b(const uint8_t* data, size_t size)
+        : ForwardingDevice(device_), next_(data), end_(data + size) {
         device_.bus().addSensor(kFirst, 21.5);
         device_.bus().addSensor(kSecond, -3.5);
     }
 
-    sim::OneWireBus& bus() override { return device_.bus(); }
-    qint32 baudRate() const override { return device_.baudRate(); }
     QByteArray receive(const QByteArray& bytes) override {
-        QByteArray answers = device_.receive(bytes);
+        QByteArray answers = ForwardingDevice::receive(bytes);
         if (next_ == end_)
             return answers;
         const uint8_t instruction = *next_++;
@@ -67,10 +67,6 @@ public:
             return answers;
         }
     }
-    void setFault(sim::DeviceFault fault, bool on) override { device_.setFault(fault, on); }
-    void masterReset() override { device_.masterReset(); }
-    int transactions() const override { return device_.transactions(); }
-    std::unique_ptr<sim::LinePacing> pacing() override { return device_.pacing(); }
 
     bool garbled() const { return garbled_; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/Ds2480b.h"
+#include "sim/ForwardingDevice.h"
 #include "sim/VirtualClock.h"
 
 #include <chrono>
@@ -13,12 +14,11 @@ namespace quentaris::bench {
 // writes its next bytes the moment the last answer is through: the time the wire and the bus
 // allow (each byte 10 bits at the device's baud rate, the 1-Wire activity it causes, the next
 // byte coming in while the previous one is carried out), on top of the host's own waits.
-class WireFloorDevice final : public sim::SerialDevice {
+class WireFloorDevice final : public sim::ForwardingDevice {
 public:
-    explicit WireFloorDevice(sim::VirtualClock& clock) : clock_(clock), pacing_(device_.pacing()) {}
+    explicit WireFloorDevice(sim::VirtualClock& clock)
+        : ForwardingDevice(device_), clock_(clock), pacing_(device_.pacing()) {}
 
-    sim::OneWireBus& bus() override { return device_.bus(); }
-    qint32 baudRate() const override { return device_.baudRate(); }
     QByteArray receive(const QByteArray& bytes) override {
         const TimePoint arrived = TimePoint{} + clock_.now() + wireAhead_;
         std::optional<TimePoint> lastDue;
@@ -34,10 +34,6 @@ public:
             wireAhead_ = *lastDue - (TimePoint{} + clock_.now());
         return answers;
     }
-    void setFault(sim::DeviceFault fault, bool on) override { device_.setFault(fault, on); }
-    void masterReset() override { device_.masterReset(); }
-    int transactions() const override { return device_.transactions(); }
-    std::unique_ptr<sim::LinePacing> pacing() override { return device_.pacing(); }
 
     // The floor of everything so far: the host's waits and the wire's time.
     std::chrono::duration<double, std::milli> floor() const { return clock_.now() + wireAhead_; }
