@@ -9,15 +9,13 @@
 // share one core, as in search_wire_speed.
 
 #include "CheckedCycle.h"
+#include "CheckedSearch.h"
 #include "Figures.h"
 #include "PtyStation.h"
-#include "RecordingListRenderer.h"
 #include "RecordingMessages.h"
-#include "RecordingSearchDisplay.h"
 #include "SlaveMix.h"
 #include "WireFloorDevice.h"
 #include "WireSpeed.h"
-#include "rom/RomSearch.h"
 #include "sim/Ds2480bTiming.h"
 #include "sim/RomCode.h"
 #include "sim/SimulatedPort.h"
@@ -37,14 +35,6 @@ namespace {
 
 constexpr int kSensors = 20;
 constexpr int kRuns = 3;
-
-// A full search; true when it found every sensor and had nothing to tell.
-bool searchFindsEverySensor(Station& station, const testing::RecordingMessages& messages) {
-    testing::RecordingSearchDisplay display;
-    testing::RecordingListRenderer renderer(station.table);
-    SEARCH_ROM(station, display, renderer, false);
-    return station.table.SLAVE_COUNT == kSensors && messages.texts.isEmpty();
-}
 
 // Milliseconds that `run` took, or nullopt when it failed.
 std::optional<double> timed(const std::function<bool()>& run) {
@@ -86,13 +76,14 @@ int main(int argc, char* argv[]) {
 
     // The search, against the floor of the same search in-process.
     const auto floorBefore = floor.device.floor();
-    if (!searchFindsEverySensor(floor.station, floor.messages))
+    if (!bench::searchFindsEverySlave(floor.station, floor.messages, kSensors))
         return fail("the in-process search did not find every sensor");
     const double searchFloor = (floor.device.floor() - floorBefore).count();
     std::vector<double> searches;
     for (int i = 0; i < kRuns; ++i) {
-        const std::optional<double> took =
-            timed([&] { return searchFindsEverySensor(ds2480b.station(), ds2480b.messages()); });
+        const std::optional<double> took = timed([&] {
+            return bench::searchFindsEverySlave(ds2480b.station(), ds2480b.messages(), kSensors);
+        });
         if (!took)
             return fail("a paced search did not find every sensor");
         searches.push_back(*took);
@@ -124,8 +115,9 @@ int main(int argc, char* argv[]) {
     testing::PtyStation frames(simOptions);
     if (!frames.serving() || !frames.station().link.openPort())
         return fail("quentaris-sim does not serve");
-    const std::optional<double> frameSearch =
-        timed([&] { return searchFindsEverySensor(frames.station(), frames.messages()); });
+    const std::optional<double> frameSearch = timed([&] {
+        return bench::searchFindsEverySlave(frames.station(), frames.messages(), kSensors);
+    });
     const auto frameCycle = [&] {
         return timed([&] {
             return bench::cycleReadEverySensor(frames.station(), frames.messages(), kSensors);

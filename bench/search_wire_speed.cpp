@@ -8,14 +8,12 @@
 // between transactions, a wake-up across cores can cost milliseconds when the host is busy;
 // that is the machine's cost, not the program's, and it would swamp the 2 % measured here.
 
+#include "CheckedSearch.h"
 #include "Figures.h"
 #include "PtyStation.h"
-#include "RecordingListRenderer.h"
-#include "RecordingSearchDisplay.h"
 #include "SimStation.h"
 #include "SlaveMix.h"
 #include "WireSpeed.h"
-#include "rom/RomSearch.h"
 #include "sim/RomCode.h"
 #include "sim/SlaveList.h"
 
@@ -42,19 +40,6 @@ QString slaveList() {
     return items.join(QLatin1Char(','));
 }
 
-// Slaves found by one search, and whether it went without a message.
-struct Search {
-    qint64 found = 0;
-    bool quiet = false;
-};
-
-Search search(Station& station, const testing::RecordingMessages& messages) {
-    testing::RecordingSearchDisplay display;
-    testing::RecordingListRenderer renderer(station.table);
-    SEARCH_ROM(station, display, renderer, false);
-    return {station.table.SLAVE_COUNT, messages.texts.isEmpty()};
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -67,7 +52,10 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "search_wire_speed: %s\n", qPrintable(problem));
         return 2;
     }
-    const Search counted = search(inProcess.station, inProcess.messages);
+    if (!bench::searchFindsEverySlave(inProcess.station, inProcess.messages, kSlaves)) {
+        std::fprintf(stderr, "search_wire_speed: the in-process search did not find every slave\n");
+        return 2;
+    }
     const auto transactions = static_cast<double>(inProcess.device.frames().size());
 
     testing::PtyStation pty({QStringLiteral("--pace"), QStringLiteral("--slaves"), slaves});
@@ -78,13 +66,11 @@ int main(int argc, char* argv[]) {
     std::vector<double> overWire;
     for (int i = 0; i < kSearches; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        const Search paced = search(pty.station(), pty.messages());
+        const bool foundAll = bench::searchFindsEverySlave(pty.station(), pty.messages(), kSlaves);
         const std::chrono::duration<double, std::milli> took =
             std::chrono::steady_clock::now() - start;
-        if (counted.found != kSlaves || paced.found != kSlaves || !counted.quiet || !paced.quiet) {
-            std::fprintf(stderr, "search_wire_speed: found %lld and %lld slaves instead of %d\n",
-                         static_cast<long long>(counted.found), static_cast<long long>(paced.found),
-                         kSlaves);
+        if (!foundAll) {
+            std::fprintf(stderr, "search_wire_speed: a paced search did not find every slave\n");
             return 2;
         }
         overWire.push_back(took.count() / (transactions * bench::kWireTime.count()));
