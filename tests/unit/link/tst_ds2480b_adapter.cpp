@@ -1,5 +1,6 @@
 #include "RecordingListRenderer.h"
 #include "RecordingSearchDisplay.h"
+#include "RomCodeTexts.h"
 #include "SimStation.h"
 #include "history/MeasuringCycle.h"
 #include "link/BusCheck.h"
@@ -44,23 +45,6 @@ namespace {
 
 QString idOf(quint8 family, quint64 serial) {
     return sim::romIdText(sim::romCode(family, serial));
-}
-
-// A code from its first eight bits in bus order, bit 0 first; the other bytes 0.
-sim::RomCode codeOfBusBits(const char* bits) {
-    sim::RomCode code{};
-    for (int bit = 0; bit < 8; ++bit) {
-        if (bits[bit] == '1')
-            code[0] |= static_cast<quint8>(1u << bit);
-    }
-    return code;
-}
-
-QStringList idTexts(const Codes& codes) {
-    QStringList texts;
-    for (const sim::RomCode& code : codes)
-        texts << sim::romIdText(code);
-    return texts;
 }
 
 // The answer to one operation and the bytes the device took for it.
@@ -205,10 +189,10 @@ void TestDs2480bAdapter::searchFindsTheOrderOfTheBusInterface_data() {
     QTest::addColumn<Codes>("slaves");
     QTest::addColumn<Codes>("order");
 
-    const sim::RomCode rom1 = codeOfBusBits("00110101");
-    const sim::RomCode rom2 = codeOfBusBits("10101010");
-    const sim::RomCode rom3 = codeOfBusBits("11110101");
-    const sim::RomCode rom4 = codeOfBusBits("00010001");
+    const sim::RomCode rom1 = codeFromBusBits("00110101");
+    const sim::RomCode rom2 = codeFromBusBits("10101010");
+    const sim::RomCode rom3 = codeFromBusBits("11110101");
+    const sim::RomCode rom4 = codeFromBusBits("00010001");
     QTest::newRow("reference order of four codes")
         << Codes{rom1, rom2, rom3, rom4} << Codes{rom4, rom1, rom2, rom3};
     // Apart only at the last bit: the walk's deepest branch.

@@ -1,5 +1,6 @@
 #include "RecordingListRenderer.h"
 #include "RecordingSearchDisplay.h"
+#include "RomCodeTexts.h"
 #include "SimStation.h"
 #include "rom/RomSearch.h"
 #include "sim/RomCode.h"
@@ -50,27 +51,12 @@ sim::RomCode firstBits(const sim::RomCode& code, int bits) {
     return kept;
 }
 
-// A code from its first eight bus bits, written bit 0 first; the other bytes 0.
-sim::RomCode codeFromBusBits(const char* bits) {
-    sim::RomCode code{};
-    for (int bit = 0; bit < 8; ++bit)
-        code = withBit(code, bit, bits[bit] == '1');
-    return code;
-}
-
 // The code as a number whose most significant bit is bit position 0.
 quint64 searchKey(const sim::RomCode& code) {
     quint64 key = 0;
     for (int bit = 0; bit < 64; ++bit)
         key = (key << 1) | (bitOf(code, bit) ? 1 : 0);
     return key;
-}
-
-QStringList idTexts(const Codes& codes) {
-    QStringList texts;
-    for (const sim::RomCode& code : codes)
-        texts.append(sim::romIdText(code));
-    return texts;
 }
 
 QStringList ascendingOrder(Codes codes) {
