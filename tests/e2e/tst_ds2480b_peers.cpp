@@ -152,8 +152,8 @@ private Q_SLOTS:
 
 private:
     // What went wrong in one try, empty when the driver found and read every sensor.
-    QString digitempTry();
-    QString owserverTry();
+    QString digitempTry(const QString& digitemp);
+    QString owserverTry(const QString& owserver, const QString& owdir, const QString& owread);
     static void repeatUntilRight(const char* driver, const std::function<QString()>& attempt);
 
     QTemporaryDir folder_;
@@ -191,13 +191,12 @@ void Ds2480bPeersTest::repeatUntilRight(const char* driver,
 }
 
 void Ds2480bPeersTest::digitempFindsAndReadsTheSensors() {
-    repeatUntilRight("digitemp", [this] { return digitempTry(); });
+    const QString digitemp = program("digitemp_DS9097U");
+    QVERIFY2(!digitemp.isEmpty(), "digitemp_DS9097U is not installed (package digitemp)");
+    repeatUntilRight("digitemp", [&] { return digitempTry(digitemp); });
 }
 
-QString Ds2480bPeersTest::digitempTry() {
-    const QString digitemp = program("digitemp_DS9097U");
-    if (digitemp.isEmpty())
-        return QStringLiteral("digitemp_DS9097U is not installed (package digitemp)");
+QString Ds2480bPeersTest::digitempTry(const QString& digitemp) {
     const QString configuration = folder_.filePath(QStringLiteral("digitemprc"));
 
     const Run search = run(digitemp, {QStringLiteral("-q"), QStringLiteral("-c"), configuration,
@@ -229,17 +228,16 @@ QString Ds2480bPeersTest::digitempTry() {
 }
 
 void Ds2480bPeersTest::owserverFindsAndReadsTheSensors() {
-    repeatUntilRight("owserver", [this] { return owserverTry(); });
-}
-
-QString Ds2480bPeersTest::owserverTry() {
     const QString owserver = program("owserver");
     const QString owdir = program("owdir");
     const QString owread = program("owread");
-    if (owserver.isEmpty())
-        return QStringLiteral("owserver is not installed (package owserver)");
-    if (owdir.isEmpty() || owread.isEmpty())
-        return QStringLiteral("owdir/owread missing (package ow-shell)");
+    QVERIFY2(!owserver.isEmpty(), "owserver is not installed (package owserver)");
+    QVERIFY2(!owdir.isEmpty() && !owread.isEmpty(), "owdir/owread missing (package ow-shell)");
+    repeatUntilRight("owserver", [&] { return owserverTry(owserver, owdir, owread); });
+}
+
+QString Ds2480bPeersTest::owserverTry(const QString& owserver, const QString& owdir,
+                                      const QString& owread) {
     const std::optional<quint16> port = freePort();
     if (!port)
         return QStringLiteral("no free loopback port");
