@@ -1,7 +1,9 @@
 #pragma once
 
+#include "history/LogQueries.h"
 #include "history/Reading.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -10,28 +12,7 @@
 
 namespace quentaris {
 
-// A point of a plot series: the readings of one slave in the bucket that starts at `timeMs`.
-// Minimum and maximum of its checked readings; none when it holds only failed readings, which
-// the plot shows as a gap. Buckets without any reading are left out.
-struct PlotBucket {
-    qint64 timeMs = 0;
-    std::optional<double> minimum;
-    std::optional<double> maximum;
-
-    bool operator==(const PlotBucket&) const = default;
-};
-
-struct PlotSeries {
-    QString romId;
-    QList<PlotBucket> buckets; // in time order
-
-    bool operator==(const PlotSeries&) const = default;
-};
-
-// The width of plotSeries' buckets for this range: the narrowest width of a fixed grid (1 s up
-// to a day, then whole days) that splits `fromMs` to `toMs` into at most `maxBuckets` buckets.
-// A bucket starts at a multiple of its width since the epoch.
-qint64 plotBucketWidth(qint64 fromMs, qint64 toMs, int maxBuckets);
+class LogDatabase;
 
 // The log of measuring series: QUENTARIS.sqlite beside the configuration, an SQLite file in WAL
 // mode with a versioned schema (user_version), one transaction per cycle, times in UTC
@@ -69,11 +50,11 @@ public:
     QList<PlotSeries> plotSeries(qint64 fromMs, qint64 toMs, int maxBuckets) const;
 
 private:
-    struct Connection;
-
     QString path_;
     mutable QString errorText_; // the reading calls report their failures too
-    std::unique_ptr<Connection> connection_;
+    std::unique_ptr<LogDatabase> database_;
+    // ROM id -> slave row, for the writes; filled from committed rows only.
+    QHash<QString, qint64> slaveIds_;
 };
 
 } // namespace quentaris

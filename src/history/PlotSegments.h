@@ -1,6 +1,6 @@
 #pragma once
 
-#include "history/HistoryLog.h"
+#include "history/LogQueries.h"
 
 #include <QList>
 

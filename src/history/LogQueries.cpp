@@ -1,0 +1,243 @@
+#include "history/LogQueries.h"
+
+#include "history/HistoryLog.h"
+#include "history/LogDatabase.h"
+#include "history/LogMessages.h"
+#include "history/LogSchema.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <algorithm>
+#include <array>
+#include <map>
+
+namespace quentaris {
+
+namespace {
+
+constexpr qint64 kSecond = 1000;
+constexpr qint64 kMinute = 60 * kSecond;
+constexpr qint64 kHour = 60 * kMinute;
+constexpr qint64 kDay = 24 * kHour;
+
+// Bucket widths of the plot, narrowest first; wider ones are whole days. Every width is a
+// multiple of the widest rollup width that divides it, so buckets are built of whole rollups.
+constexpr std::array kGridWidths{
+    kSecond,     2 * kSecond, 5 * kSecond,  10 * kSecond, 15 * kSecond, 30 * kSecond, kMinute,
+    2 * kMinute, 5 * kMinute, 10 * kMinute, 20 * kMinute, 30 * kMinute, kHour,        2 * kHour,
+    3 * kHour,   4 * kHour,   6 * kHour,    12 * kHour,   kDay};
+
+// Far beyond any clock, yet no sum of two overflows.
+constexpr qint64 kTimeLimit = qint64(1) << 60;
+
+qint64 floorDiv(qint64 value, qint64 divisor) {
+    const qint64 quotient = value / divisor;
+    return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
+}
+
+qint64 bucketCount(qint64 fromMs, qint64 toMs, qint64 width) {
+    return floorDiv(toMs, width) - floorDiv(fromMs, width) + 1;
+}
+
+// The widest rollup width that divides `width`; 0 when only the readings themselves fit.
+qint64 rollupWidthFor(qint64 width) {
+    for (const qint64 rollup : kLogRollupWidths) {
+        if (width % rollup == 0)
+            return rollup;
+    }
+    return 0;
+}
+
+std::optional<double> optionalDouble(const QVariant& value) {
+    return value.isNull() ? std::nullopt : std::optional<double>(value.toDouble());
+}
+
+// Joins readings and rollup rows of one slave, which come in time order, into its buckets.
+class BucketBuilder {
+public:
+    explicit BucketBuilder(qint64 width) : width_(width) {}
+
+    void add(qint64 timeMs, std::optional<double> minimum, std::optional<double> maximum) {
+        const qint64 start = floorDiv(timeMs, width_) * width_;
+        if (!open_ || start != current_.timeMs) {
+            finish();
+            current_ = PlotBucket{start, std::nullopt, std::nullopt};
+            open_ = true;
+        }
+        if (minimum)
+            current_.minimum = current_.minimum ? std::min(*current_.minimum, *minimum) : minimum;
+        if (maximum)
+            current_.maximum = current_.maximum ? std::max(*current_.maximum, *maximum) : maximum;
+    }
+
+    QList<PlotBucket> finish() {
+        if (open_)
+            buckets_.append(current_);
+        open_ = false;
+        return buckets_;
+    }
+
+private:
+    qint64 width_;
+    QList<PlotBucket> buckets_;
+    PlotBucket current_;
+    bool open_ = false;
+};
+
+} // namespace
+
+qint64 plotBucketWidth(qint64 fromMs, qint64 toMs, int maxBuckets) {
+    fromMs = std::clamp(fromMs, -kTimeLimit, kTimeLimit);
+    toMs = std::clamp(toMs, fromMs, kTimeLimit);
+    const qint64 most = std::max(maxBuckets, 1);
+    for (const qint64 width : kGridWidths) {
+        if (bucketCount(fromMs, toMs, width) <= most)
+            return width;
+    }
+    qint64 days = std::max<qint64>(2, (toMs - fromMs) / (most * kDay));
+    while (bucketCount(fromMs, toMs, days * kDay) > most)
+        ++days;
+    return days * kDay;
+}
+
+std::optional<std::pair<qint64, qint64>> HistoryLog::timeSpan() const {
+    errorText_.clear();
+    if (!database_) {
+        errorText_ = logNotOpenText(path_);
+        return std::nullopt;
+    }
+    // Two subqueries: each reads one end of the time index.
+    QSqlQuery query(database_->db());
+    if (!query.exec(QStringLiteral("SELECT (SELECT min(time_ms) FROM reading),"
+                                   " (SELECT max(time_ms) FROM reading)")) ||
+        !query.next()) {
+        errorText_ = logUnreadableText(path_);
+        return std::nullopt;
+    }
+    if (query.value(0).isNull())
+        return std::nullopt;
+    return std::pair{query.value(0).toLongLong(), query.value(1).toLongLong()};
+}
+
+bool HistoryLog::forEachReading(qint64 fromMs, qint64 toMs,
+                                const std::function<void(const Reading&)>& visit) const {
+    errorText_.clear();
+    if (!database_) {
+        errorText_ = logNotOpenText(path_);
+        return false;
+    }
+    QSqlQuery query(database_->db());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral(
+        "SELECT r.time_ms, s.rom_id, r.celsius, r.scratchpad, r.verdict"
+        " FROM reading AS r INDEXED BY reading_by_time JOIN slave AS s ON s.id = r.slave_id"
+        " WHERE r.time_ms BETWEEN ? AND ? ORDER BY r.time_ms, s.rom_id, r.id"));
+    query.addBindValue(fromMs);
+    query.addBindValue(toMs);
+    if (!query.exec()) {
+        errorText_ = logUnreadableText(path_);
+        return false;
+    }
+    Reading reading;
+    while (query.next()) {
+        reading.timeMs = query.value(0).toLongLong();
+        reading.romId = query.value(1).toString();
+        reading.celsius = optionalDouble(query.value(2));
+        reading.scratchpad = query.value(3).toString();
+        reading.verdict = logVerdictOf(query.value(4).toInt());
+        visit(reading);
+    }
+    if (query.lastError().isValid()) {
+        errorText_ = logUnreadableText(path_);
+        return false;
+    }
+    return true;
+}
+
+QList<PlotSeries> HistoryLog::plotSeries(qint64 fromMs, qint64 toMs, int maxBuckets) const {
+    errorText_.clear();
+    if (!database_) {
+        errorText_ = logNotOpenText(path_);
+        return {};
+    }
+    fromMs = std::clamp(fromMs, -kTimeLimit, kTimeLimit);
+    toMs = std::min(toMs, kTimeLimit);
+    if (toMs < fromMs)
+        return {};
+    const qint64 width = plotBucketWidth(fromMs, toMs, maxBuckets);
+    const qint64 rollupWidth = rollupWidthFor(width);
+    // Whole rollups from `inner` up to `outer`; the readings at either edge are read one by one.
+    qint64 inner = toMs + 1;
+    qint64 outer = toMs + 1;
+    if (rollupWidth != 0) {
+        inner = -floorDiv(-fromMs, rollupWidth) * rollupWidth;
+        outer = floorDiv(toMs + 1, rollupWidth) * rollupWidth;
+        if (inner >= outer)
+            inner = outer = toMs + 1;
+    }
+
+    // Buckets per slave row; each query below gives its rows in time order.
+    std::map<qint64, BucketBuilder> builders;
+    const auto builderOf = [&](qint64 slave) -> BucketBuilder& {
+        return builders.try_emplace(slave, width).first->second;
+    };
+    QSqlDatabase& db = database_->db();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    const auto addReadings = [&](qint64 from, qint64 to) {
+        if (from > to)
+            return true;
+        query.prepare(QStringLiteral(
+            "SELECT slave_id, time_ms, verdict, celsius FROM reading INDEXED BY reading_by_time"
+            " WHERE time_ms BETWEEN ? AND ? ORDER BY time_ms"));
+        query.addBindValue(from);
+        query.addBindValue(to);
+        if (!query.exec())
+            return false;
+        while (query.next()) {
+            BucketBuilder& buckets = builderOf(query.value(0).toLongLong());
+            const qint64 time = query.value(1).toLongLong();
+            if (query.value(2).toInt() != kLogChecked || query.value(3).isNull()) {
+                buckets.add(time, std::nullopt, std::nullopt);
+                continue;
+            }
+            const double celsius = query.value(3).toDouble();
+            buckets.add(time, celsius, celsius);
+        }
+        return !query.lastError().isValid();
+    };
+    const auto addRollups = [&] {
+        if (inner >= outer)
+            return true;
+        query.prepare(QStringLiteral(
+            "SELECT slave_id, start_ms, min_celsius, max_celsius FROM rollup"
+            " WHERE width_ms = ? AND start_ms >= ? AND start_ms < ? ORDER BY start_ms"));
+        query.addBindValue(rollupWidth);
+        query.addBindValue(inner);
+        query.addBindValue(outer);
+        if (!query.exec())
+            return false;
+        while (query.next()) {
+            builderOf(query.value(0).toLongLong())
+                .add(query.value(1).toLongLong(), optionalDouble(query.value(2)),
+                     optionalDouble(query.value(3)));
+        }
+        return !query.lastError().isValid();
+    };
+    bool read = addReadings(fromMs, inner - 1) && addRollups() && addReadings(outer, toMs) &&
+                query.exec(QStringLiteral("SELECT id, rom_id FROM slave ORDER BY rom_id"));
+    QList<PlotSeries> series;
+    while (read && query.next()) {
+        const auto found = builders.find(query.value(0).toLongLong());
+        if (found != builders.end())
+            series.append(PlotSeries{query.value(1).toString(), found->second.finish()});
+    }
+    if (!read || query.lastError().isValid()) {
+        errorText_ = logUnreadableText(path_);
+        return {};
+    }
+    return series;
+}
+
+} // namespace quentaris

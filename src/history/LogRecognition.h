@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace quentaris {
+
+// What an existing file at the log's place is.
+enum class LogFileKind {
+    Fresh,  // empty, or an SQLite file without tables: a log whose making was cut short
+    Log,    // a log of this version
+    Refused // not a log, damaged or unreadable; the reason is in the error text
+};
+
+// Looks at an existing file without any chance of changing it.
+LogFileKind examineLogFile(const QString& path, QString& error);
+
+// Whether the existing file at `path` may be opened for writing: it is a log, or a fresh one, and
+// can be written. A file that is refused is left as it was, without the -wal and -shm files that
+// looking at it made.
+bool mayWriteLogFile(const QString& path, QString& error);
+
+} // namespace quentaris

@@ -1,0 +1,70 @@
+#include "history/LogSchema.h"
+
+#include <QSqlQuery>
+
+namespace quentaris {
+
+namespace {
+
+constexpr int kDamaged = 1;
+constexpr int kPowerOn = 2;
+constexpr int kNoAnswer = 3;
+
+const char* const kStatements[] = {
+    "CREATE TABLE slave (id INTEGER PRIMARY KEY, rom_id TEXT NOT NULL UNIQUE)",
+    "CREATE TABLE reading (id INTEGER PRIMARY KEY, time_ms INTEGER NOT NULL,"
+    " slave_id INTEGER NOT NULL REFERENCES slave (id), celsius REAL, scratchpad TEXT NOT NULL,"
+    " verdict INTEGER NOT NULL CHECK (verdict BETWEEN 0 AND 3))",
+    // In time order, as a cycle's rows are written together: it covers the plot's reads, so
+    // they visit no row of the table.
+    "CREATE INDEX reading_by_time ON reading (time_ms, slave_id, verdict, celsius)",
+    "CREATE TABLE rollup (width_ms INTEGER NOT NULL, slave_id INTEGER NOT NULL"
+    " REFERENCES slave (id), start_ms INTEGER NOT NULL, min_celsius REAL, max_celsius REAL,"
+    " checked INTEGER NOT NULL, failed INTEGER NOT NULL,"
+    " PRIMARY KEY (width_ms, start_ms, slave_id)) WITHOUT ROWID",
+};
+
+} // namespace
+
+const QSet<QString>& logSchemaTables() {
+    static const QSet<QString> tables{QStringLiteral("slave"), QStringLiteral("reading"),
+                                      QStringLiteral("rollup")};
+    return tables;
+}
+
+bool makeLogSchema(QSqlQuery& query) {
+    for (const char* statement : kStatements) {
+        if (!query.exec(QString::fromLatin1(statement)))
+            return false;
+    }
+    return query.exec(QStringLiteral("PRAGMA user_version=%1").arg(kLogSchemaVersion));
+}
+
+int logVerdictCode(ReadingOutcome verdict) {
+    switch (verdict) {
+    case ReadingOutcome::Checked:
+        return kLogChecked;
+    case ReadingOutcome::Damaged:
+        return kDamaged;
+    case ReadingOutcome::PowerOn:
+        return kPowerOn;
+    case ReadingOutcome::NoAnswer:
+        break;
+    }
+    return kNoAnswer;
+}
+
+ReadingOutcome logVerdictOf(int code) {
+    switch (code) {
+    case kLogChecked:
+        return ReadingOutcome::Checked;
+    case kDamaged:
+        return ReadingOutcome::Damaged;
+    case kPowerOn:
+        return ReadingOutcome::PowerOn;
+    default:
+        return ReadingOutcome::NoAnswer;
+    }
+}
+
+} // namespace quentaris

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "registry/SlaveHealth.h"
+
+#include <QSet>
+#include <QString>
+#include <QtGlobal>
+#include <array>
+
+class QSqlQuery;
+
+namespace quentaris {
+
+// The log's file format, version 1 (PRAGMA user_version): a table of slaves, one of readings and
+// one of rollups. A later version adds a migration from this one beside it.
+inline constexpr int kLogSchemaVersion = 1;
+
+// The tables of the current version, by name.
+const QSet<QString>& logSchemaTables();
+
+// Makes the tables and sets the version, inside the caller's transaction; false when a statement
+// failed.
+bool makeLogSchema(QSqlQuery& query);
+
+// The rollup table's stretches of time, widest first: 1 day, 1 hour, 10 minutes.
+inline constexpr qint64 kLogMinuteMs = 60 * 1000;
+inline constexpr std::array kLogRollupWidths{24 * 60 * kLogMinuteMs, 60 * kLogMinuteMs,
+                                             10 * kLogMinuteMs};
+
+// A verdict as the log stores it; fixed by the file format, not by the enum's order.
+inline constexpr int kLogChecked = 0;
+int logVerdictCode(ReadingOutcome verdict);
+ReadingOutcome logVerdictOf(int code);
+
+} // namespace quentaris
