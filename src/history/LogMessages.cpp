@@ -11,6 +11,12 @@ QString logDamagedText(const QString& path) {
     return QStringLiteral("Der Verlauf ist beschädigt und bleibt unverändert: %1").arg(path);
 }
 
+QString logNewerVersionText(const QString& path) {
+    return QStringLiteral("Der Verlauf stammt von einer neueren Version von QUENTARIS und bleibt "
+                          "unverändert: %1")
+        .arg(path);
+}
+
 QString logUnreadableText(const QString& path) {
     return QStringLiteral("Verlauf kann nicht gelesen werden: %1").arg(path);
 }

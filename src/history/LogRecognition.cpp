@@ -87,8 +87,10 @@ LogFileKind examineLogFile(const QString& path, QString& error) {
         error = logDamagedText(path);
         return LogFileKind::Refused;
     }
+    // SQLite's own tables (sqlite_stat1 after an ANALYZE, for one) belong to any database.
     QSet<QString> tables;
-    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table'")))
+    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table'"
+                                   " AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")))
         return failed(query.lastError());
     while (query.next())
         tables.insert(query.value(0).toString());
@@ -99,6 +101,12 @@ LogFileKind examineLogFile(const QString& path, QString& error) {
         return LogFileKind::Fresh;
     if (version == kLogSchemaVersion && tables == logSchemaTables())
         return LogFileKind::Log;
+    // A later version may change its tables, but keeps its slaves and their readings.
+    if (version > kLogSchemaVersion && tables.contains(QStringLiteral("slave")) &&
+        tables.contains(QStringLiteral("reading"))) {
+        error = logNewerVersionText(path);
+        return LogFileKind::Refused;
+    }
     error = logNotALogText(path);
     return LogFileKind::Refused;
 }

@@ -8,7 +8,7 @@ namespace quentaris {
 enum class LogFileKind {
     Fresh,  // empty, or an SQLite file without tables: a log whose making was cut short
     Log,    // a log of this version
-    Refused // not a log, damaged or unreadable; the reason is in the error text
+    Refused // not a log, a log of a newer version, damaged or unreadable: the error text says
 };
 
 // Looks at an existing file without any chance of changing it.

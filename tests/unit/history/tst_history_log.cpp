@@ -61,6 +61,12 @@ QList<QList<Reading>> someCycles() {
     };
 }
 
+// A log at `path` holding one cycle, closed again; false when it could not be written.
+bool writeClosedLog(const QString& path, const QList<Reading>& cycle) {
+    HistoryLog log(path);
+    return log.open() && log.appendCycle(cycle);
+}
+
 // Raw SQL on a file, for what the log's interface does not show.
 class RawConnection {
 public:
@@ -169,6 +175,7 @@ private Q_SLOTS:
     void readingsOfARange();
     void logIsWalWithItsVersion();
     void emptyFileBecomesALog();
+    void analysedLogStaysALog();
     void severalLogsAtOnce();
     void foreignFilesAreLeftAlone_data();
     void foreignFilesAreLeftAlone();
@@ -259,11 +266,7 @@ void TestHistoryLog::logIsWalWithItsVersion() {
     ProgramFolder folder;
     QVERIFY(folder.valid());
     const QString path = folder.path() + QStringLiteral("/log.sqlite");
-    {
-        HistoryLog log(path);
-        QVERIFY(log.open());
-        QVERIFY(log.appendCycle(someCycles().first()));
-    }
+    QVERIFY(writeClosedLog(path, someCycles().first()));
     QVERIFY(ProgramFolder::read(path).startsWith(QByteArray("SQLite format 3", 16)));
     RawConnection raw(path);
     QVERIFY(raw.opened());
@@ -282,6 +285,28 @@ void TestHistoryLog::emptyFileBecomesALog() {
     QVERIFY2(log.open(), qPrintable(log.errorText()));
     QVERIFY(log.appendCycle(someCycles().first()));
     QCOMPARE(readAll(log).size(), 2);
+}
+
+void TestHistoryLog::analysedLogStaysALog() {
+    // ANALYZE, as a user or a maintenance script may run it, adds SQLite's own sqlite_stat1.
+    ProgramFolder folder;
+    QVERIFY(folder.valid());
+    const QString path = folder.path() + QStringLiteral("/log.sqlite");
+    const QList<QList<Reading>> cycles = someCycles();
+    QVERIFY(writeClosedLog(path, cycles[0]));
+    {
+        RawConnection raw(path);
+        QVERIFY(raw.opened());
+        QCOMPARE(
+            raw.run({QStringLiteral("ANALYZE"), QStringLiteral("SELECT count(*) FROM sqlite_schema"
+                                                               " WHERE name = 'sqlite_stat1'")})
+                .toInt(),
+            1);
+    }
+    HistoryLog log(path);
+    QVERIFY2(log.open(), qPrintable(log.errorText()));
+    QVERIFY(log.appendCycle(cycles[1]));
+    QCOMPARE(readAll(log), sorted(cycles[0] + cycles[1]));
 }
 
 void TestHistoryLog::severalLogsAtOnce() {
@@ -318,7 +343,9 @@ void TestHistoryLog::foreignFilesAreLeftAlone_data() {
     QTest::newRow("log with a page overwritten") << "overwritten" << damaged;
     QTest::newRow("SQLite with other tables") << "other tables" << notALog;
     QTest::newRow("log with one table more") << "extra table" << notALog;
-    QTest::newRow("log of a later version") << "later version" << notALog;
+    QTest::newRow("log of a later version")
+        << "later version"
+        << QStringLiteral("Der Verlauf stammt von einer neueren Version von QUENTARIS");
     QTest::newRow("empty SQLite of another version") << "versioned empty" << notALog;
 }
 
@@ -403,11 +430,7 @@ void TestHistoryLog::readOnlyPlaces() {
     QVERIFY(folder.valid());
     const QString path = folder.path() + QStringLiteral("/log.sqlite");
     const QList<QList<Reading>> cycles = someCycles();
-    {
-        HistoryLog log(path);
-        QVERIFY(log.open());
-        QVERIFY(log.appendCycle(cycles[0]));
-    }
+    QVERIFY(writeClosedLog(path, cycles[0]));
     const QByteArray before = ProgramFolder::read(path);
     const QStringList entries = folder.entries();
     {
