@@ -1,5 +1,7 @@
 #include "cli/RecordWriter.h"
 
+#include "history/CsvCell.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -7,15 +9,6 @@
 namespace quentaris::cli {
 
 namespace {
-
-QString csvField(const QString& text) {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
-        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
 
 QString plainText(const QVariant& value) {
     if (!value.isValid() || value.isNull())
@@ -49,8 +42,11 @@ void RecordWriter::write(const QVariantList& values, const QStringList& textUnit
             headerWritten_ = true;
         }
         QStringList texts;
-        for (const QVariant& value : values)
-            texts << csvField(plainText(value));
+        // Numbers stay numbers; only a text can be taken for a formula.
+        for (const QVariant& value : values) {
+            const bool text = value.typeId() == QMetaType::QString;
+            texts << (text ? csvTextCell(value.toString()) : plainText(value));
+        }
         pending_ += texts.join(QLatin1Char(',')).toUtf8() + "\r\n";
         break;
     }

@@ -1,5 +1,6 @@
 #include "history/CsvExport.h"
 
+#include "history/CsvCell.h"
 #include "history/HistoryLog.h"
 
 #include <QDateTime>
@@ -14,19 +15,7 @@ namespace {
 constexpr qsizetype kChunkBytes = 64 * 1024;
 
 void appendField(QByteArray& line, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    if (!bytes.contains(',') && !bytes.contains('"') && !bytes.contains('\r') &&
-        !bytes.contains('\n')) {
-        line += bytes;
-        return;
-    }
-    line += '"';
-    for (const char byte : bytes) {
-        if (byte == '"')
-            line += '"';
-        line += byte;
-    }
-    line += '"';
+    line += csvTextCell(text).toUtf8();
 }
 
 // ISO 8601 with milliseconds and the zone's offset at that moment, "+00:00" for UTC too.

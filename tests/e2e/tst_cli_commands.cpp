@@ -209,7 +209,7 @@ void TestCliCommands::measureInEachFormat() {
     QVERIFY(QDir(folder()).mkdir(QStringLiteral("SLAVES")));
     const QString commented = demoId(0x28, 3);
     QVERIFY(ProgramFolder::write(folder_->filePath(QStringLiteral("SLAVES/%1.txt").arg(commented)),
-                                 "Kessel, Vorlauf\r\n"));
+                                 "=Kessel, Vorlauf\r\n"));
 
     const CliResult result =
         runCli({"measure", "--folder", folder(), "--port", "3", "--format", format});
@@ -259,7 +259,10 @@ void TestCliCommands::measureInEachFormat() {
     }
     QCOMPARE(celsius, demoReadings());
     QCOMPARE(verdicts, QSet<QString>{QStringLiteral("checked")});
-    QCOMPARE(comments.value(commented), QStringLiteral("Kessel, Vorlauf"));
+    // Only CSV, which a spreadsheet opens, keeps a text from being taken for a formula.
+    QCOMPARE(comments.value(commented), format == QLatin1String("csv")
+                                            ? QStringLiteral("'=Kessel, Vorlauf")
+                                            : QStringLiteral("=Kessel, Vorlauf"));
     QCOMPARE(comments.value(demoId(0x28, 1)), QString());
 }
 

@@ -76,6 +76,8 @@ private Q_SLOTS:
     void cleanup() { QLocale::setDefault(QLocale::c()); }
     void knownLogByteForByte_data();
     void knownLogByteForByte();
+    void formulaTextStaysText_data();
+    void formulaTextStaysText();
     void failedExportKeepsTheOldFile_data();
     void failedExportKeepsTheOldFile();
 };
@@ -127,6 +129,44 @@ void TestCsvExport::knownLogByteForByte() {
         bench.folder.entries(),
         (QStringList{QStringLiteral("QUENTARIS.sqlite"), QStringLiteral("QUENTARIS.sqlite-shm"),
                      QStringLiteral("QUENTARIS.sqlite-wal"), QStringLiteral("export.csv")}));
+}
+
+void TestCsvExport::formulaTextStaysText_data() {
+    QTest::addColumn<QString>("comment");
+    QTest::addColumn<QByteArray>("cell");
+    QTest::newRow("formula") << QStringLiteral("=HYPERLINK(\"http://x.example\",\"Klick\")")
+                             << QByteArray(
+                                    "\"'=HYPERLINK(\"\"http://x.example\"\",\"\"Klick\"\")\"");
+    QTest::newRow("plus") << QStringLiteral("+49 30 1234") << QByteArray("'+49 30 1234");
+    QTest::newRow("minus") << QStringLiteral("-Keller") << QByteArray("'-Keller");
+    QTest::newRow("at") << QStringLiteral("@SUM(A1)") << QByteArray("'@SUM(A1)");
+    QTest::newRow("tab") << QStringLiteral("\tDach") << QByteArray("'\tDach");
+    QTest::newRow("carriage return")
+        << QStringLiteral("\rcmd|' /C calc'!A0") << QByteArray("\"'\rcmd|' /C calc'!A0\"");
+    QTest::newRow("sign inside only")
+        << QStringLiteral("Keller = 12 - 3") << QByteArray("Keller = 12 - 3");
+    QTest::newRow("quote first") << QStringLiteral("'Dach'") << QByteArray("'Dach'");
+}
+
+void TestCsvExport::formulaTextStaysText() {
+    QFETCH(QString, comment);
+    QFETCH(QByteArray, cell);
+    ProgramFolder folder;
+    QVERIFY(folder.valid());
+    HistoryLog log(folder.path() + QStringLiteral("/QUENTARIS.sqlite"));
+    QVERIFY(log.open());
+    const qint64 time = utc("2026-12-13T08:30:00.000Z");
+    QVERIFY(log.appendCycle({Reading{time, kSensorA, -10.0625, "pad", ReadingOutcome::Checked}}));
+    const QString path = folder.path() + QStringLiteral("/export.csv");
+    QString error;
+    QVERIFY2(exportCsv(
+                 log, time, time, QTimeZone::utc(), [&](const QString&) { return comment; }, path,
+                 error),
+             qPrintable(error));
+    // The number cell keeps its sign: only text cells are neutralised.
+    QCOMPARE(ProgramFolder::read(path), kHeader +
+                                            "2026-12-13T08:30:00.000+00:00,B90000057466DC28," +
+                                            cell + ",-10.0625,checked\r\n");
 }
 
 void TestCsvExport::failedExportKeepsTheOldFile_data() {
