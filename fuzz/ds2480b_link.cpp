@@ -82,7 +82,9 @@ bool knownMessage(const QString& text) {
         QStringLiteral("A=B=1     ---> bit:\\d{1,2}   ([0-9A-F]{16})?")));
     return text == QStringLiteral("INTERFACE antwortet nicht !") ||
            text == QStringLiteral("Kurzschluss gegen GND ?") ||
-           text == QStringLiteral("SLAVE antwortet nicht !") || noSlave.match(text).hasMatch();
+           text == QStringLiteral("SLAVE antwortet nicht !") ||
+           text == QStringLiteral("Byte nicht auf dem Bus: Kollision oder Kurzschluss ?") ||
+           noSlave.match(text).hasMatch();
 }
 
 } // namespace

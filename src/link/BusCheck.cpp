@@ -32,6 +32,8 @@ BusCheckResult noAnswerResult(LinkError error) {
 QString noAnswerMessage(LinkError error, const SerialPort& port) {
     if (error == LinkError::OpenFailed)
         return portOpenFailedMessage(port);
+    if (error == LinkError::WrongEcho)
+        return QStringLiteral("Byte nicht auf dem Bus: Kollision oder Kurzschluss ?");
     return QStringLiteral("INTERFACE antwortet nicht !");
 }
 

@@ -41,7 +41,8 @@ std::optional<InterfaceKind> findInterface(CommandLink& link);
 
 // One transaction of an operation whose bus check passed: the answer, or nullopt after telling
 // the user in the bus check's words that the interface no longer answers (or that the port
-// would not open). Nothing is told while the program ends.
+// would not open), or that a byte written did not go out as written. Nothing is told while the
+// program ends.
 std::optional<quint8> sendOrTell(CommandLink& link, MessageSink& messages, quint8 command,
                                  quint8 parameter);
 

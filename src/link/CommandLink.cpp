@@ -67,9 +67,10 @@ LinkAnswer CommandLink::SEND_COMMAND(quint8 command, quint8 parameter) {
     const LinkAnswer answer = openPort() ? adapter_->carryOut(exchange_, command, parameter)
                                          : LinkAnswer::failed(LinkError::OpenFailed);
     waiting_ = false;
-    // An operation this interface cannot do says nothing of whether it answers.
+    // An operation this interface cannot do says nothing of whether it answers; a wrong echo is
+    // an answer.
     if (!ending_ && !(!answer.ok() && answer.error() == LinkError::Unsupported))
-        answered_ = answer.ok();
+        answered_ = answer.ok() || answer.error() == LinkError::WrongEcho;
     return answer;
 }
 

@@ -49,6 +49,14 @@ constexpr quint8 kOperations[] = {bus::kEcho,        bus::kLineTest, bus::kReset
 constexpr ConfigurationStep kConfigurationKept = {readParameter(kParameterStrongPullUpDuration),
                                                   static_cast<quint8>(kPullUpInfinite << 1)};
 
+// A byte's bits in the order they go on the bus, least significant first.
+QList<bool> slotsOf(quint8 byte) {
+    QList<bool> bits;
+    for (int bit = 0; bit < 8; ++bit)
+        bits << (((byte >> bit) & 1) != 0);
+    return bits;
+}
+
 quint8 bitCommand(bool bit, bool pullUp) {
     return kSingleBit | (bit ? kBitOne : 0) | (pullUp ? kBitStrongPullUp : 0);
 }
@@ -70,8 +78,9 @@ LinkAnswer Ds2480bAdapter::carryOut(PortExchange& line, quint8 command, quint8 p
     if (const std::optional<LinkError> error = line.drain())
         return LinkAnswer::failed(*error);
     const LinkAnswer answer = operate(line, command, parameter);
-    // Silent or out of step: the next operation starts with a master reset.
-    if (!answer.ok())
+    // Silent or out of step: the next operation starts with a master reset. A wrong echo came
+    // in step.
+    if (!answer.ok() && answer.error() != LinkError::WrongEcho)
         detected_ = false;
     return answer;
 }
@@ -109,13 +118,7 @@ LinkAnswer Ds2480bAdapter::operate(PortExchange& line, quint8 command, quint8 pa
     case bus::kReadByte:
         return dataByte(line, 0xFF);
     case bus::kWriteByte:
-        if (parameter == kConvertT || parameter == kCopyScratchpad) {
-            QList<bool> bits;
-            for (int bit = 0; bit < 8; ++bit)
-                bits << (((parameter >> bit) & 1) != 0);
-            return timeSlots(line, bits, true);
-        }
-        return dataByte(line, parameter);
+        return writeByte(line, parameter);
     }
     Q_UNREACHABLE();
 }
@@ -220,6 +223,16 @@ LinkAnswer Ds2480bAdapter::dataByte(PortExchange& line, quint8 byte) {
         return LinkAnswer::failed(*answer.error);
     // The byte the line carried: what a slave sent for a read, the echo for a write.
     return LinkAnswer::answered(static_cast<quint8>(answer.bytes.at(0)));
+}
+
+LinkAnswer Ds2480bAdapter::writeByte(PortExchange& line, quint8 byte) {
+    const LinkAnswer echo = byte == kConvertT || byte == kCopyScratchpad
+                                ? timeSlots(line, slotsOf(byte), true)
+                                : dataByte(line, byte);
+    // The line read back otherwise: a slave pulled it low where a 1 went out, or it is held low.
+    if (echo.ok() && echo.byte() != byte)
+        return LinkAnswer::failed(LinkError::WrongEcho);
+    return echo;
 }
 
 LinkAnswer Ds2480bAdapter::strongPullUp(PortExchange& line) {

@@ -14,8 +14,9 @@ namespace quentaris {
 // short bit; P: presence 0, none or a short 1), I/D/Z its single time slots, R/W bytes in data
 // mode. W 44h and W 48h go out as time slots with the strong pull-up following the last, as
 // parasite-powered sensors need it, which S also switches on; it lasts until the next operation
-// ends it. L cannot be done: the DS2480B holds the line low only for a reset pulse. It and any
-// other letter are refused before a byte goes out.
+// ends it. A W whose byte the line read back otherwise fails with WrongEcho. L cannot be done:
+// the DS2480B holds the line low only for a reset pulse. It and any other letter are refused
+// before a byte goes out.
 class Ds2480bAdapter final : public BusAdapter {
 public:
     // After the timing byte: the device calibrates, or, when the break did not reach it, answers
@@ -37,6 +38,8 @@ private:
     // The levels the slots read, bit i for slot i.
     LinkAnswer timeSlots(PortExchange& line, const QList<bool>& bits, bool pullUpAfter);
     LinkAnswer dataByte(PortExchange& line, quint8 byte);
+    // A W: the byte as the line carried it, or WrongEcho when that is not the byte written.
+    LinkAnswer writeByte(PortExchange& line, quint8 byte);
     LinkAnswer strongPullUp(PortExchange& line);
     std::optional<LinkError> endPullUp(PortExchange& line);
     // The switch to command mode when in data mode, to go in front of a command.

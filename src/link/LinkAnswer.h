@@ -14,6 +14,8 @@ enum class LinkError {
     Ending,      // the program is ending; no more bus traffic
     Unexpected,  // the interface answered what it never would: it is out of step
     Unsupported, // the interface in use cannot carry out this operation
+    WrongEcho,   // a byte written came back otherwise: it did not go out as written (a
+                 // collision, a line held low)
 };
 
 // The outcome of one transaction: the answer byte, or why there is none. Silence is an error

@@ -30,6 +30,8 @@ struct Step {
     bool dataModeAfter = false;
 };
 using Steps = QList<Step>;
+// Operations by letter and parameter.
+using Operations = QList<std::pair<quint8, quint8>>;
 using Codes = QList<sim::RomCode>;
 using Temperatures = QMap<QString, std::optional<double>>;
 
@@ -38,6 +40,7 @@ enum class Procedure { ConvertOneAndRead, MeasuringCycle };
 } // namespace
 
 Q_DECLARE_METATYPE(Steps)
+Q_DECLARE_METATYPE(Operations)
 Q_DECLARE_METATYPE(Codes)
 Q_DECLARE_METATYPE(Procedure)
 
@@ -137,6 +140,8 @@ private Q_SLOTS:
     void dataModeSwitchesOnlyWhenNeeded();
     void settingsWithModeSwitchBytesReachTheSensor_data();
     void settingsWithModeSwitchBytesReachTheSensor();
+    void writeFailsWhenItsEchoDiffers_data();
+    void writeFailsWhenItsEchoDiffers();
     void strongPullUpHeldUntilTheNextOperation_data();
     void strongPullUpHeldUntilTheNextOperation();
     void pullLowIsRefusedWithoutTraffic_data();
@@ -350,6 +355,54 @@ void TestDs2480bAdapter::settingsWithModeSwitchBytesReachTheSensor() {
     QCOMPARE(sensor.eeprom(), (std::array<quint8, 3>{0xE3, 0xE1, configRegister(10)}));
     QVERIFY(bench.device.pullUpHeld());
     QVERIFY(bench.messages.texts.isEmpty());
+}
+
+void TestDs2480bAdapter::writeFailsWhenItsEchoDiffers_data() {
+    using namespace bus;
+    QTest::addColumn<Operations>("before");
+    QTest::addColumn<bool>("shortedAfter");
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<bool>("fails");
+
+    const Operations reset{{kResetPresence, 0}};
+    QTest::newRow("read back as written") << reset << false << 0x55 << false;
+    QTest::newRow("E3h, sent twice, read back once") << reset << false << 0xE3 << false;
+    QTest::newRow("line shorted after the reset") << reset << true << 0x55 << true;
+    QTest::newRow("CONVERT T's slots on a shorted line")
+        << Operations{{kResetPresence, 0}, {kWriteByte, onewire::kSkipRom}} << true
+        << int(onewire::kConvertT) << true;
+    // The sensor sends its scratchpad's first byte where FFh goes out.
+    QTest::newRow("a slave answering into the byte")
+        << Operations{{kResetPresence, 0},
+                      {kWriteByte, onewire::kSkipRom},
+                      {kWriteByte, onewire::kReadScratchpad}}
+        << false << 0xFF << true;
+}
+
+void TestDs2480bAdapter::writeFailsWhenItsEchoDiffers() {
+    QFETCH(Operations, before);
+    QFETCH(bool, shortedAfter);
+    QFETCH(int, byte);
+    QFETCH(bool, fails);
+    Ds2480bSimStation bench;
+    bench.bus().addSensor(sim::romCode(0x28, 1), 21.0);
+    for (const auto& [command, parameter] : before)
+        QVERIFY(bench.link().SEND_COMMAND(command, parameter).ok());
+    bench.device.setFault(DeviceFault::Shorted, shortedAfter);
+
+    const std::optional<quint8> echo =
+        sendOrTell(bench.link(), bench.messages, bus::kWriteByte, quint8(byte));
+
+    QCOMPARE(echo, fails ? std::optional<quint8>() : std::optional(quint8(byte)));
+    QCOMPARE(bench.messages.texts,
+             fails ? QStringList{"Byte nicht auf dem Bus: Kollision oder Kurzschluss ?"}
+                   : QStringList());
+    // The interface answered, in step: the next operation needs no detection afresh.
+    QVERIFY(bench.link().answering());
+    bench.device.setFault(DeviceFault::Shorted, false);
+    const Sent next = sendCounted(bench, bus::kResetPresence);
+    QVERIFY(next.answer.is(bus::kPresence));
+    QCOMPARE(next.bytes, 2);
 }
 
 void TestDs2480bAdapter::strongPullUpHeldUntilTheNextOperation_data() {

@@ -2,7 +2,6 @@
 
 #include "link/Ds2480bCommands.h"
 #include "sim/Ds2480b.h"
-#include "sim/Ds2480bTiming.h"
 
 #include <QTest>
 
@@ -315,17 +314,16 @@ void Ds2480bTest::faults() {
 void Ds2480bTest::busTime_data() {
     QTest::addColumn<QByteArray>("sent");
     QTest::addColumn<std::chrono::nanoseconds>("busTime");
+    // The datasheet's regular-speed timings: a reset is tRSTL 512 us and tRSTH 584 us, a time slot
+    // tSLOT 60 us; the strong pull-up lasts 524 ms at its power-on duration.
     QTest::newRow("configuration") << bytesOf({0x17}) << std::chrono::nanoseconds(0);
-    QTest::newRow("reset") << bytesOf({cmd::kReset})
-                           << std::chrono::nanoseconds(ds2480bWire::kResetTime);
-    QTest::newRow("single bit") << bytesOf({0x91})
-                                << std::chrono::nanoseconds(ds2480bWire::kSlotTime);
-    QTest::newRow("data byte") << bytesOf({cmd::kDataMode, 0xFF})
-                               << std::chrono::nanoseconds(ds2480bWire::kSlotsPerDataByte *
-                                                           ds2480bWire::kSlotTime);
-    QTest::newRow("search accelerator byte")
+    QTest::newRow("reset") << bytesOf({cmd::kReset}) << std::chrono::nanoseconds(512us + 584us);
+    QTest::newRow("single bit") << bytesOf({0x91}) << std::chrono::nanoseconds(60us);
+    QTest::newRow("data byte: eight slots")
+        << bytesOf({cmd::kDataMode, 0xFF}) << std::chrono::nanoseconds(8 * 60us);
+    QTest::newRow("search accelerator byte: four bits of three slots")
         << bytesOf({cmd::kSearchAcceleratorOn, cmd::kDataMode, 0x00})
-        << std::chrono::nanoseconds(ds2480bWire::kSlotsPerSearchByte * ds2480bWire::kSlotTime);
+        << std::chrono::nanoseconds(12 * 60us);
     QTest::newRow("pulse at its power-on duration")
         << bytesOf({cmd::kPulseStrongPullUp}) << std::chrono::nanoseconds(524ms);
 }
@@ -340,22 +338,30 @@ void Ds2480bTest::busTime() {
     QCOMPARE(device.lastBusTime(), busTime);
 }
 
+namespace {
+
+// Ten bits a byte on the serial line: start, eight data bits, stop.
+constexpr std::chrono::nanoseconds kByteAt9600{1'041'666};
+constexpr std::chrono::nanoseconds kByteAt115200{86'805};
+constexpr std::chrono::nanoseconds kResetTime = 512us + 584us;
+
+} // namespace
+
 void Ds2480bTest::pacingPipelinesBytes() {
     Ds2480b device;
     device.bus().addSensor(romCode(0x28, 1), 20.0);
     const std::unique_ptr<LinePacing> pacing = device.pacing();
     const LinePacing::TimePoint start{};
-    const auto byte = ds2480bWire::byteTime(9600);
     // The timing byte takes its time in and is answered by nothing.
     QCOMPARE(pacing->answerDue(start, device.receive(bytesOf({kTiming})), std::nullopt),
              std::nullopt);
     // A reset sent at once comes in behind it, runs, and its answer goes back.
     const auto reset = pacing->answerDue(start, device.receive(bytesOf({cmd::kReset})), {});
-    QCOMPARE(reset, start + 2 * byte + ds2480bWire::kResetTime + byte);
+    QCOMPARE(reset, start + 2 * kByteAt9600 + kResetTime + kByteAt9600);
     // A read slot sent with it came in during the reset and runs right after it; its answer
     // waits for the line back.
     const auto bit = pacing->answerDue(start, device.receive(bytesOf({0x91})), reset);
-    QCOMPARE(bit, *reset + byte);
+    QCOMPARE(bit, *reset + kByteAt9600);
 }
 
 QTEST_GUILESS_MAIN(Ds2480bTest)
