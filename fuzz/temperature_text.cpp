@@ -1,5 +1,6 @@
 // TEMPERATURE_TEXT with arbitrary ROM id and scratchpad texts: no crash, and the result is "?",
-// "?????" or a temperature in the "#.00 °C" shape that a 16-bit register can hold.
+// "?????" or a temperature in the "#.00 °C" shape that a 16-bit register can hold; in sixteenths,
+// the register's value without the bits its configuration byte leaves undefined.
 // Input: one byte giving the length of the ROM id text, then the ROM id text and the scratchpad
 // text, both UTF-8.
 
@@ -21,14 +22,24 @@ QString utf8(const uint8_t* data, size_t size) {
     return QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
 }
 
-// The register of bytes 1 and 0 when characters 15-18 are four hex digits.
-std::optional<qint16> registerOf(const QString& scratchpad) {
-    const QString digits = scratchpad.mid(14, 4);
-    static const QRegularExpression fourHexDigits(
-        QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-Fa-f]{4}")));
-    if (!fourHexDigits.match(digits).hasMatch())
+std::optional<quint16> hexAt(const QString& text, int position, int digits) {
+    const QString piece = text.mid(position, digits);
+    static const QRegularExpression hexDigits(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-Fa-f]+")));
+    if (piece.size() != digits || !hexDigits.match(piece).hasMatch())
         return std::nullopt;
-    return static_cast<qint16>(digits.toUShort(nullptr, 16));
+    return piece.toUShort(nullptr, 16);
+}
+
+// The register of bytes 1 and 0 (characters 15-18) of a DS1822 or DS18B20 without the bits
+// below the resolution of its configuration byte 4 (characters 9-10, bits 6-5: 9 to 12 bits).
+std::optional<qint16> maskedRegisterOf(const QString& scratchpad) {
+    const std::optional<quint16> value = hexAt(scratchpad, 14, 4);
+    const std::optional<quint16> config = hexAt(scratchpad, 8, 2);
+    if (!value || !config)
+        return std::nullopt;
+    const int undefinedBits = 3 - ((*config >> 5) & 3);
+    return static_cast<qint16>(*value & ~((1u << undefinedBits) - 1));
 }
 
 enum class Unit { HalfDegree, Sixteenth };
@@ -85,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (*unit == Unit::Sixteenth) {
         // Sixteenths of a degree, hundredths rounded half away from zero.
-        const std::optional<qint16> value = registerOf(scratchpad);
+        const std::optional<qint16> value = maskedRegisterOf(scratchpad);
         REQUIRE(value.has_value());
         REQUIRE(hundredths == std::lround(std::abs(*value) * 100.0 / 16.0));
         REQUIRE(match.captured(1).isEmpty() == (*value >= 0 || hundredths == 0));

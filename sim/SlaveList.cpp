@@ -126,6 +126,13 @@ QString makeResolutionClone(OneWireBus& bus, const QString& id) {
     return named.problem;
 }
 
+QString leaveUndefinedBitsSet(OneWireBus& bus, const QString& id) {
+    const Named<TemperatureSensor> named = sensorNamed(bus, id);
+    if (named.slave)
+        named.slave->setLeavesUndefinedBitsSet(true);
+    return named.problem;
+}
+
 QString addSlaves(OneWireBus& bus, const QString& list) {
     std::vector<SlaveItem> items;
     const QStringList texts = list.split(QLatin1Char(','));

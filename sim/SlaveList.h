@@ -30,6 +30,9 @@ QString stickAtPowerOn(OneWireBus& bus, const QString& id);
 QString makeParasitePowered(OneWireBus& bus, const QString& id);
 // A clone that ignores the resolution written (TemperatureSensor::setIgnoresResolution).
 QString makeResolutionClone(OneWireBus& bus, const QString& id);
+// The sensor leaves the bits below its resolution set
+// (TemperatureSensor::setLeavesUndefinedBitsSet).
+QString leaveUndefinedBitsSet(OneWireBus& bus, const QString& id);
 
 // The bus the simulator serves when no slaves are given.
 inline constexpr char kDemoSlaves[] = "28@21.5,28@-10.125,28@25.0625,10@25,22@0.5,01";

@@ -5,11 +5,14 @@
 
 namespace quentaris::sim {
 
-quint16 sixteenthsRegister(double celsius, int resolutionBits) {
+quint16 undefinedBits(int resolutionBits) {
     const int bits = std::clamp(resolutionBits, 9, 12);
+    return static_cast<quint16>((1u << (12 - bits)) - 1);
+}
+
+quint16 sixteenthsRegister(double celsius, int resolutionBits) {
     const auto value = static_cast<qint16>(std::lround(celsius * 16));
-    const auto undefinedBits = static_cast<quint16>((1u << (12 - bits)) - 1);
-    return static_cast<quint16>(value) & static_cast<quint16>(~undefinedBits);
+    return static_cast<quint16>(value) & static_cast<quint16>(~undefinedBits(resolutionBits));
 }
 
 HalfDegreeReading halfDegreeReading(double celsius) {

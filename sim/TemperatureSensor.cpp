@@ -111,6 +111,8 @@ void TemperatureSensor::convert() {
             pad_[kCountPerC] = kCountPerDegree;
         } else {
             value = sixteenthsRegister(celsius_, resolutionBits());
+            if (leavesUndefinedBitsSet_)
+                value |= undefinedBits(resolutionBits());
         }
         pad_[kTemperatureLsb] = static_cast<quint8>(value);
         pad_[kTemperatureMsb] = static_cast<quint8>(value >> 8);

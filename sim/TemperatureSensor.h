@@ -52,6 +52,10 @@ public:
     // converting at 12 bits, and reads its configuration back as 12 bits.
     void setIgnoresResolution(bool ignores) { ignoresResolution_ = ignores; }
 
+    // A DS18B20 or DS1822 that leaves the register bits below its resolution set (the datasheets
+    // call them undefined) instead of zeroing them.
+    void setLeavesUndefinedBitsSet(bool leaves) { leavesUndefinedBitsSet_ = leaves; }
+
     // Power off and on: the scratchpad's TH, TL and config come back from the EEPROM and the
     // temperature reads the power-on 85 degC until the next conversion.
     void powerCycle();
@@ -86,6 +90,7 @@ private:
     bool parasite_ = false;
     PoweredWork awaitingPower_ = PoweredWork::None;
     bool ignoresResolution_ = false;
+    bool leavesUndefinedBitsSet_ = false;
     bool holdRaw_ = false;
     bool stuckAtPowerOn_ = false;
     // READ SCRATCHPADs still to damage; nullopt for every one.

@@ -106,9 +106,14 @@ int main(int argc, char* argv[]) {
                        "but keeps converting, and reading its configuration back, at 12 bits. "
                        "Repeatable."),
         QStringLiteral("id"));
+    const QCommandLineOption undefinedBitsSet(
+        QStringLiteral("undefined-bits-set"),
+        QStringLiteral("This DS18B20 or DS1822 leaves the register bits below its resolution "
+                       "(undefined at 9 to 11 bits) set instead of zeroing them. Repeatable."),
+        QStringLiteral("id"));
     parser.addOptions({link, adapter, slaves, pace, silent, shorted, noPresence, late, extraByte,
                        drift, vanishAfter, backAfter, damageRom, damageScratchpad, powerOn,
-                       parasite, clone});
+                       parasite, clone, undefinedBitsSet});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -147,11 +152,11 @@ int main(int argc, char* argv[]) {
     const struct {
         const QCommandLineOption& option;
         QString (*apply)(OneWireBus&, const QString&);
-    } slaveFaults[] = {{damageRom, damageRomCrc},
-                       {damageScratchpad, damageScratchpadCrc},
-                       {powerOn, stickAtPowerOn},
-                       {parasite, makeParasitePowered},
-                       {clone, makeResolutionClone}};
+    } slaveFaults[] = {
+        {damageRom, damageRomCrc},    {damageScratchpad, damageScratchpadCrc},
+        {powerOn, stickAtPowerOn},    {parasite, makeParasitePowered},
+        {clone, makeResolutionClone}, {undefinedBitsSet, leaveUndefinedBitsSet},
+    };
     for (const auto& [option, apply] : slaveFaults) {
         for (const QString& value : parser.values(option)) {
             if (const QString problem = apply(device->bus(), value); !problem.isEmpty()) {

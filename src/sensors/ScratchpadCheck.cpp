@@ -38,13 +38,13 @@ std::optional<ScratchpadBytes> checkedBytes(const QString& scratchpad) {
     return bytes;
 }
 
-// The datasheets' power-on register: +85 degrees, in sixteenths (with byte 6 = 0Ch, which a
-// DS18B20 and DS1822 reset to) or in half degrees.
+// The datasheets' power-on scratchpad: +85 degrees in sixteenths (0550h) or half degrees (00AAh),
+// with byte 6 at its reset value 0Ch (COUNT_REMAIN on the DS18S20). A measured 85 degrees has the
+// same register on a DS18S20 and tells itself by its COUNT_REMAIN.
 bool isPowerOnValue(RegisterUnit unit, const ScratchpadBytes& bytes) {
     const int temperatureRegister = bytes[1] << 8 | bytes[0];
-    if (unit == RegisterUnit::Sixteenth)
-        return temperatureRegister == 0x0550 && bytes[6] == 0x0C;
-    return temperatureRegister == 0x00AA;
+    const int powerOnRegister = unit == RegisterUnit::Sixteenth ? 0x0550 : 0x00AA;
+    return temperatureRegister == powerOnRegister && bytes[6] == 0x0C;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "hex/HexText.h"
 #include "sensors/ScratchpadText.h"
 #include "sensors/SensorFamily.h"
+#include "sensors/SensorSettings.h"
 
 #include <QLocale>
 #include <cstdlib>
@@ -29,11 +30,16 @@ std::optional<qint16> temperatureRegister(const QString& scratchpad) {
     return static_cast<qint16>(static_cast<quint16>(*value));
 }
 
+// Below 12 bits the datasheets leave the lowest register bits undefined (bits 2..0 at 9 bits, 1..0
+// at 10, 0 at 11), and a sensor need not zero them: the configuration byte of the same scratchpad
+// says how many count.
 std::optional<Degrees> sixteenthsReading(const QString& scratchpad) {
     const std::optional<qint16> value = temperatureRegister(scratchpad);
-    if (!value)
+    const std::optional<quint8> config = scratchpadByte(scratchpad, 4);
+    if (!value || !config)
         return std::nullopt;
-    return Degrees{*value, 16};
+    const int undefinedBits = kHighestResolution - resolutionOfConfig(*config);
+    return Degrees{*value & ~((1 << undefinedBits) - 1), 16};
 }
 
 // TEMP_READ - 0.25 + (COUNT_PER_C - COUNT_REMAIN) / COUNT_PER_C, where TEMP_READ is the register

@@ -48,9 +48,17 @@ void TestScratchpadCheck::eachScratchpadGetsItsVerdict_data() {
                             << std::optional(ReadingOutcome::NoAnswer) << "?";
     QTest::newRow("all FF") << kDs18b20 << "FFFFFFFFFFFFFFFFFF"
                             << std::optional(ReadingOutcome::NoAnswer) << "?";
-    QTest::newRow("DS18S20 power-on register 00AAh")
+    // Bytes 0..8 as read: AA 00 4B 46 FF FF 0C 10 87, the datasheet's.
+    QTest::newRow("DS18S20 power-on bytes")
         << kDs18s20 << "87100CFFFF464B00AA" << std::optional(ReadingOutcome::PowerOn)
         << QString::fromUtf8("85.00 °C");
+    // Measured near 85 degrees: the same register 00AAh, COUNT_REMAIN other than 0Ch.
+    QTest::newRow("DS18S20 at a real 85.1875 degrees")
+        << kDs18s20 << "781009FFFF464B00AA" << std::optional(ReadingOutcome::Checked)
+        << QString::fromUtf8("85.19 °C");
+    QTest::newRow("DS18S20 at a real 84.8125 degrees")
+        << kDs18s20 << "D2100FFFFF464B00AA" << std::optional(ReadingOutcome::Checked)
+        << QString::fromUtf8("84.81 °C");
     QTest::newRow("DS18S20 at 25 degrees")
         << kDs18s20 << "6B100CFFFF464B0032" << std::optional(ReadingOutcome::Checked)
         << QString::fromUtf8("25.00 °C");

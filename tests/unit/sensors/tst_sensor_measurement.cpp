@@ -1,6 +1,7 @@
 #include "SimStation.h"
 #include "sensors/Conversion.h"
 #include "sensors/Scratchpad.h"
+#include "sensors/SensorSettings.h"
 #include "sensors/TemperatureText.h"
 #include "sim/RomCode.h"
 
@@ -46,6 +47,8 @@ private Q_SLOTS:
     void measuredTextIsTheSetTemperature();
     void readingFollowsTheConversionOfThatSensorOnly();
     void convertAllConvertsEverySensor();
+    void undefinedBitsDoNotCount_data();
+    void undefinedBitsDoNotCount();
 };
 
 void TestSensorMeasurement::measuredTextIsTheSetTemperature_data() {
@@ -114,6 +117,36 @@ void TestSensorMeasurement::convertAllConvertsEverySensor() {
         texts.append(TEMPERATURE_TEXT(romId, READ_SCRATCHPAD(bench.station, romId)));
     }
     QCOMPARE(texts, (QStringList{"-1.00 °C", "-2.00 °C", "-3.00 °C", "-4.00 °C"}));
+}
+
+void TestSensorMeasurement::undefinedBitsDoNotCount_data() {
+    QTest::addColumn<int>("family");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<QString>("text");
+    // 25.4375 degC, 0197h in sixteenths, at the resolution's step.
+    QTest::newRow("DS18B20 9 bits") << 0x28 << 9 << "25.00 °C";
+    QTest::newRow("DS18B20 10 bits") << 0x28 << 10 << "25.25 °C";
+    QTest::newRow("DS18B20 11 bits") << 0x28 << 11 << "25.38 °C";
+    QTest::newRow("DS18B20 12 bits") << 0x28 << 12 << "25.44 °C";
+    QTest::newRow("DS1822 9 bits") << 0x22 << 9 << "25.00 °C";
+}
+
+void TestSensorMeasurement::undefinedBitsDoNotCount() {
+    QFETCH(int, family);
+    QFETCH(int, bits);
+    QFETCH(QString, text);
+    SensorBus bench;
+    // A sensor that zeroes the undefined bits and one that leaves them set read alike.
+    const QList<sim::RomCode> sensors =
+        family == 0x28 ? QList{bench.ds18b20, bench.ds18b20Twin} : QList{bench.ds1822};
+    bench.bus().sensor(sensors.constLast())->setLeavesUndefinedBitsSet(true);
+    for (const sim::RomCode& rom : sensors) {
+        bench.bus().sensor(rom)->setTemperature(25.4375);
+        bench.table().SLAVE_ROM[0] = sim::romIdText(rom);
+        QCOMPARE(applySensorSettings(bench.station, 0, {75, 70, bits}).result, SettingResult::Done);
+        QCOMPARE(bench.measure(rom), text);
+    }
+    QVERIFY(bench.messages.texts.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSensorMeasurement)

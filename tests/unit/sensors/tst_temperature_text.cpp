@@ -20,10 +20,11 @@ QString scratchpadText(std::initializer_list<quint8> bytesAsRead) {
     return text;
 }
 
-// A DS1822/DS18B20 scratchpad with its temperature register; the other bytes as after power-on.
-QString sixteenths(quint16 temperatureRegister) {
+// A DS1822/DS18B20 scratchpad with its temperature register and configuration (12 bits unless
+// given); the other bytes as after power-on.
+QString sixteenths(quint16 temperatureRegister, quint8 config = 0x7F) {
     return scratchpadText({quint8(temperatureRegister), quint8(temperatureRegister >> 8), 0x4B,
-                           0x46, 0x7F, 0xFF, 0x0C, 0x10, 0x00});
+                           0x46, config, 0xFF, 0x0C, 0x10, 0x00});
 }
 
 // A DS18S20 scratchpad: register, COUNT_REMAIN and COUNT_PER_C.
@@ -71,6 +72,11 @@ void TestTemperatureText::temperatureText_data() {
     QTest::newRow("22: +25.0625") << c << kDS1822 << sixteenths(0x0191) << "25.06 °C";
     QTest::newRow("22: -10.125") << c << kDS1822 << sixteenths(0xFF5E) << "-10.13 °C";
     QTest::newRow("22: +0.5") << c << kDS1822 << sixteenths(0x0008) << ".50 °C";
+    // Below 12 bits the lowest register bits are undefined: a sensor may leave them set.
+    QTest::newRow("28: 9 bits, bits 2-0 set")
+        << c << kDS18B20 << sixteenths(0x0197, 0x1F) << "25.00 °C";
+    QTest::newRow("22: 9 bits, negative, bits 2-0 set")
+        << c << kDS1822 << sixteenths(0xFF5F, 0x1F) << "-10.50 °C";
 
     // DS18S20 datasheet register values; the counts as a sensor at that temperature gives them.
     QTest::newRow("10: +85 power-on")
@@ -156,6 +162,19 @@ void TestTemperatureText::celsius_data() {
     QTest::newRow("28: 0") << kDS18B20 << sixteenths(0x0000) << std::optional(0.0);
     QTest::newRow("28: +85 power-on") << kDS18B20 << sixteenths(0x0550) << std::optional(85.0);
     QTest::newRow("22: -55") << kDS1822 << sixteenths(0xFC90) << std::optional(-55.0);
+    // The bits below the resolution of the same scratchpad's configuration byte do not count.
+    QTest::newRow("28: 9 bits, bits 2-0 set")
+        << kDS18B20 << sixteenths(0x0197, 0x1F) << std::optional(25.0);
+    QTest::newRow("28: 10 bits, bits 1-0 set")
+        << kDS18B20 << sixteenths(0x0197, 0x3F) << std::optional(25.25);
+    QTest::newRow("28: 11 bits, bit 0 set")
+        << kDS18B20 << sixteenths(0x0197, 0x5F) << std::optional(25.375);
+    QTest::newRow("28: 12 bits, every bit counts")
+        << kDS18B20 << sixteenths(0x0197, 0x7F) << std::optional(25.4375);
+    QTest::newRow("22: 9 bits, negative, bits 2-0 set")
+        << kDS1822 << sixteenths(0xFF5F, 0x1F) << std::optional(-10.5);
+    QTest::newRow("22: 10 bits, negative, bits 1-0 set")
+        << kDS1822 << sixteenths(0xFF5F, 0x3F) << std::optional(-10.25);
     QTest::newRow("10: half-degree bit counts once")
         << kDS18S20 << halfDegrees(0x0033, 0x08, 0x10) << std::optional(25.25);
     QTest::newRow("10: remain equals per degree")

@@ -185,20 +185,29 @@ void SimTemperatureTest::configByteSetsTheResolution() {
 }
 
 void SimTemperatureTest::resolutionZeroesTheUndefinedBits_data() {
+    QTest::addColumn<double>("celsius");
+    QTest::addColumn<bool>("leftSet");
     QTest::addColumn<int>("config");
     QTest::addColumn<int>("lsb");
     // 25.9375 degC is 019Fh in sixteenths: 9 bits clear bits 2..0, 10 bits 1..0, 11 bits 0.
-    QTest::newRow("9 bits") << 0x1F << 0x98;
-    QTest::newRow("10 bits") << 0x3F << 0x9C;
-    QTest::newRow("11 bits") << 0x5F << 0x9E;
-    QTest::newRow("12 bits") << 0x7F << 0x9F;
+    QTest::newRow("9 bits") << 25.9375 << false << 0x1F << 0x98;
+    QTest::newRow("10 bits") << 25.9375 << false << 0x3F << 0x9C;
+    QTest::newRow("11 bits") << 25.9375 << false << 0x5F << 0x9E;
+    QTest::newRow("12 bits") << 25.9375 << false << 0x7F << 0x9F;
+    // 25 degC is 0190h: a sensor that leaves the undefined bits set reads more than it measured.
+    QTest::newRow("9 bits, left set") << 25.0 << true << 0x1F << 0x97;
+    QTest::newRow("10 bits, left set") << 25.0 << true << 0x3F << 0x93;
+    QTest::newRow("11 bits, left set") << 25.0 << true << 0x5F << 0x91;
+    QTest::newRow("12 bits, none to leave set") << 25.0 << true << 0x7F << 0x90;
 }
 
 void SimTemperatureTest::resolutionZeroesTheUndefinedBits() {
+    QFETCH(double, celsius);
+    QFETCH(bool, leftSet);
     QFETCH(int, config);
     QFETCH(int, lsb);
     SimulatedBench bench;
-    bench.device.bus().addSensor(romCode(0x28, 1), 25.9375);
+    bench.device.bus().addSensor(romCode(0x28, 1), celsius).setLeavesUndefinedBitsSet(leftSet);
     writeScratchpad(bench, {0x4B, 0x46, static_cast<quint8>(config)});
     const QByteArray pad = convertAndRead(bench);
     QCOMPARE(pad.left(2), bytesOf({static_cast<quint8>(lsb), 0x01}));
