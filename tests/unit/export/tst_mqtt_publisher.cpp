@@ -1,5 +1,6 @@
 #include "MosquittoBroker.h"
 #include "export/MqttPublisher.h"
+#include "export/RetryClock.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -8,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdio>
+#include <utility>
 
 using namespace quentaris;
 using namespace quentaris::testing;
@@ -54,6 +56,25 @@ QByteArray retained(const MosquittoBroker& broker, const QString& topic) {
     const QList<MqttMessage> messages = retainedMessages(broker.port(), topic);
     return messages.isEmpty() ? QByteArray() : messages.constFirst().payload;
 }
+
+// Retries come only when the test steps the clock.
+class SteppedRetryClock final : public RetryClock {
+public:
+    void schedule(Duration, std::function<void()> retry) override { retry_ = std::move(retry); }
+    void cancel() override { retry_ = nullptr; }
+    bool scheduled() const override { return bool(retry_); }
+
+    // Runs the retry now, as if its delay had passed; false when none is scheduled.
+    bool step() {
+        const std::function<void()> retry = std::exchange(retry_, nullptr);
+        if (retry)
+            retry();
+        return bool(retry);
+    }
+
+private:
+    std::function<void()> retry_;
+};
 
 // Everything a process printed, and everything Qt was asked to print, in one place.
 QStringList printed;
@@ -311,15 +332,18 @@ void TestMqttPublisher::lastWillWhenThePublisherIsKilled() {
 
 void TestMqttPublisher::connectsOnceTheBrokerComesUp() {
     MosquittoBroker broker; // not started yet
-    MqttPublisher publisher(settingsFor(broker.port(), QStringLiteral("late")));
+    SteppedRetryClock clock;
+    MqttPublisher publisher(settingsFor(broker.port(), QStringLiteral("late")), &clock);
     QSignalSpy changes(&publisher, &MqttPublisher::connectedChanged);
     QSignalSpy refusals(&publisher, &MqttPublisher::refused);
     QString error;
     QVERIFY2(publisher.start(error), qPrintable(error));
     QVERIFY(!publisher.connected());
     publisher.publishReadings({reading(kSensorA, 18.0)}, noComment);
+    QTRY_VERIFY_WITH_TIMEOUT(clock.scheduled(), kWaitMs);
 
     QVERIFY(broker.start());
+    QVERIFY(clock.step());
     QVERIFY(changes.wait(kWaitMs));
     QVERIFY(publisher.connected());
     QCOMPARE(json(retained(broker, "quentaris/late/" + kSensorA + "/state")).value("celsius"),
@@ -411,21 +435,22 @@ void TestMqttPublisher::credentials() {
     MqttSettings settings = settingsFor(broker.port(), QStringLiteral("auth"));
     settings.user = user;
     settings.password = password;
-    MqttPublisher publisher(settings);
+    SteppedRetryClock clock;
+    MqttPublisher publisher(settings, &clock);
     QSignalSpy changes(&publisher, &MqttPublisher::connectedChanged);
     QSignalSpy refusals(&publisher, &MqttPublisher::refused);
     QString error;
     const bool started = publisher.start(error);
     const bool answered =
         QTest::qWaitFor([&] { return changes.count() + refusals.count() > 0; }, kWaitMs);
-    // Long enough for two retries at the first back-off steps, had the refusal been retried.
-    if (!admitted)
-        QTest::qWait(3500);
+    // Neither a refusal nor a connection asks for a retry.
+    const bool retrying = clock.scheduled();
     publisher.stop();
     qInstallMessageHandler(previous);
 
     QVERIFY2(started, qPrintable(error));
     QVERIFY(answered);
+    QVERIFY(!retrying);
     if (admitted) {
         QCOMPARE(refusals.count(), 0);
         QCOMPARE(changes.count(), 2); // up, and down at stop()
