@@ -182,7 +182,7 @@ void TestMqttPublisher::stateAndDiscoveryOfEachReading_data() {
     QTest::addColumn<QJsonValue>("celsius");
     QTest::addColumn<QString>("verdict");
     QTest::addColumn<QString>("time");
-    QTest::addColumn<QString>("name"); // in the discovery message
+    QTest::addColumn<QString>("name"); // of the device in the discovery message
 
     QTest::newRow("checked, with comment")
         << reading(kSensorA, 21.5) << QString::fromUtf8("Küche Nord") << QJsonValue(21.5)
@@ -239,7 +239,9 @@ void TestMqttPublisher::stateAndDiscoveryOfEachReading() {
 
     const QJsonObject discovery = json(retained(
         broker, QStringLiteral("homeassistant/sensor/quentaris_%1/config").arg(sent.romId)));
-    QCOMPARE(discovery.value("name").toString(), name);
+    // The device's main entity: named by the device alone.
+    QVERIFY(discovery.contains("name"));
+    QVERIFY(discovery.value("name").isNull());
     QCOMPARE(discovery.value("unique_id").toString(), "quentaris_" + sent.romId);
     QCOMPARE(discovery.value("device_class").toString(), "temperature");
     QCOMPARE(discovery.value("unit_of_measurement").toString(), QString::fromUtf8("°C"));
@@ -252,7 +254,7 @@ void TestMqttPublisher::stateAndDiscoveryOfEachReading() {
     const QJsonObject device = discovery.value("device").toObject();
     QCOMPARE(device.value("identifiers").toArray().first().toString(), "quentaris_" + sent.romId);
     QCOMPARE(device.value("name").toString(), name);
-    QCOMPARE(device.value("model").toString(), "DS18B20 <grün>");
+    QCOMPARE(device.value("model").toString(), "DS18B20");
 
     QCOMPARE(retained(broker, "quentaris/hall/availability"), "online");
     QCOMPARE(changes.count(), 0);
@@ -287,7 +289,8 @@ void TestMqttPublisher::discoveryOncePerSlaveAndConnection() {
         "quentaris/b1/availability"};
     QCOMPARE(topics, expected);
     QCOMPARE(messages.constFirst().payload, "online");
-    QCOMPARE(json(messages.at(4).payload).value("name").toString(), "Flur");
+    QCOMPARE(json(messages.at(4).payload).value("device").toObject().value("name").toString(),
+             "Flur");
     QCOMPARE(json(messages.at(5).payload).value("celsius").toDouble(), 21.0);
     QCOMPARE(messages.constLast().payload, "offline");
 }
