@@ -23,7 +23,7 @@ int runSearch(const CliOptions& options) {
                                       QStringLiteral("power")});
     for (int row = 0; row < SlaveTable::kRowCount && table.inUse(row); ++row) {
         const QString& romId = table.SLAVE_ROM[row];
-        out.write({romId, FAMILY_TEXT(romId),
+        out.write({romId, familyName(romId),
                    romIdPassesCheck(romId) ? QStringLiteral("checked") : QStringLiteral("damaged"),
                    resolutionField(table, row), powerField(table, row)},
                   {{}, {}, {}, QStringLiteral("bit"), {}});

@@ -42,15 +42,15 @@ QString discoveryTopic(const QString& romId) {
 }
 
 QByteArray discoveryPayload(const QString& busName, const QString& romId, const QString& comment) {
-    const QString name = comment.isEmpty() ? romId : comment;
     const QJsonObject device{
         {QStringLiteral("identifiers"), QJsonArray{uniqueId(romId)}},
-        {QStringLiteral("name"), name},
-        {QStringLiteral("model"), FAMILY_TEXT(romId).simplified()},
+        {QStringLiteral("name"), comment.isEmpty() ? romId : comment},
+        {QStringLiteral("model"), familyName(romId)},
         {QStringLiteral("manufacturer"), QStringLiteral("Maxim Integrated (1-Wire)")},
     };
     const QJsonObject config{
-        {QStringLiteral("name"), name},
+        // The device's main entity: Home Assistant names it by the device alone.
+        {QStringLiteral("name"), QJsonValue(QJsonValue::Null)},
         {QStringLiteral("unique_id"), uniqueId(romId)},
         {QStringLiteral("device_class"), QStringLiteral("temperature")},
         {QStringLiteral("unit_of_measurement"), QString::fromUtf8("\u00B0C")},

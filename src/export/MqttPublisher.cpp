@@ -1,6 +1,7 @@
 #include "export/MqttPublisher.h"
 
 #include "export/MqttMessages.h"
+#include "export/RetryClock.h"
 #include "rom/RomIdText.h"
 
 #include <QDeadlineTimer>
@@ -51,16 +52,13 @@ struct MqttPublisher::Client {
         QByteArray announced; // the discovery sent on this connection; empty: none yet
     };
 
-    Client(MqttPublisher& owner, MqttSettings settings)
-        : owner(owner), settings(std::move(settings)) {
+    Client(MqttPublisher& owner, MqttSettings settings, RetryClock* injectedClock)
+        : owner(owner), settings(std::move(settings)),
+          ownClock(injectedClock ? nullptr : std::make_unique<TimerRetryClock>()),
+          clock(injectedClock ? *injectedClock : *ownClock) {
         housekeeping.setInterval(kHousekeeping);
         QObject::connect(&housekeeping, &QTimer::timeout, &owner, [this] {
             mosquitto_loop_misc(mosq);
-            settle();
-        });
-        retry.setSingleShot(true);
-        QObject::connect(&retry, &QTimer::timeout, &owner, [this] {
-            mosquitto_reconnect_async(mosq);
             settle();
         });
     }
@@ -90,9 +88,10 @@ struct MqttPublisher::Client {
 
     MqttPublisher& owner;
     const MqttSettings settings;
+    const std::unique_ptr<RetryClock> ownClock;
+    RetryClock& clock;
     mosquitto* mosq = nullptr;
     QTimer housekeeping;
-    QTimer retry;
     std::chrono::seconds nextRetry = kFirstRetry;
     QSocketNotifier* reader = nullptr;
     QSocketNotifier* writer = nullptr;
@@ -212,8 +211,11 @@ void MqttPublisher::Client::settle() {
             for (auto& entry : slaves)
                 entry.second.announced.clear();
         }
-        if (!refused && !retry.isActive()) {
-            retry.start(nextRetry);
+        if (!refused && !clock.scheduled()) {
+            clock.schedule(nextRetry, [this] {
+                mosquitto_reconnect_async(mosq);
+                settle();
+            });
             nextRetry = std::min(nextRetry * 2, std::chrono::seconds(kLongestRetry));
         }
     }
@@ -300,7 +302,7 @@ void MqttPublisher::Client::stop(bool notify) {
         return;
     const bool wasConnected = isConnected;
     housekeeping.stop();
-    retry.stop();
+    clock.cancel();
     watch(-1);
 
     // Driven here by the library's own loop: the caller's event loop may not run again.
@@ -330,8 +332,8 @@ void MqttPublisher::Client::stop(bool notify) {
         Q_EMIT owner.connectedChanged(false);
 }
 
-MqttPublisher::MqttPublisher(MqttSettings settings, QObject* parent)
-    : QObject(parent), client_(std::make_unique<Client>(*this, std::move(settings))) {}
+MqttPublisher::MqttPublisher(MqttSettings settings, RetryClock* clock, QObject* parent)
+    : QObject(parent), client_(std::make_unique<Client>(*this, std::move(settings), clock)) {}
 
 MqttPublisher::~MqttPublisher() = default;
 

@@ -11,6 +11,8 @@
 
 namespace quentaris {
 
+class RetryClock;
+
 // Where and as whom the readings are published. The password is never part of a URL, a
 // command line, a log line or an error text.
 struct MqttSettings {
@@ -35,7 +37,9 @@ std::optional<MqttSettings> parseMqttUrl(const QString& url, QString& error);
 class MqttPublisher : public QObject {
     Q_OBJECT
 public:
-    explicit MqttPublisher(MqttSettings settings, QObject* parent = nullptr);
+    // `clock` times the retries; without one the publisher keeps real time of its own.
+    explicit MqttPublisher(MqttSettings settings, RetryClock* clock = nullptr,
+                           QObject* parent = nullptr);
     ~MqttPublisher() override;
 
     // Starts connecting; false, with `error`, when the settings cannot work (a CA file that

@@ -8,7 +8,8 @@ namespace {
 
 struct Family {
     const char* code;
-    const char* description; // UTF-8
+    const char* description;    // UTF-8
+    const char* name = nullptr; // where it differs from the description
 };
 
 constexpr Family kFamilies[] = {
@@ -44,22 +45,36 @@ constexpr Family kFamilies[] = {
     {"43", "20Kb 1-Wire EEPROM"},
     // The temperature sensors and the two house devices are padded to 15 characters so that
     // the list's columns line up.
-    {"10", "DS18s20   <ROT>"},
-    {"22", "DS1822  <braun>"},
-    {"28", "DS18B20  <gr\u00FCn>"},
-    {"81", "ADAPTER        "},
-    {"EF", "DEVICE-MODUL   "},
+    {"10", "DS18s20   <ROT>", "DS18S20"},
+    {"22", "DS1822  <braun>", "DS1822"},
+    {"28", "DS18B20  <gr\u00FCn>", "DS18B20"},
+    {"81", "ADAPTER        ", "ADAPTER"},
+    {"EF", "DEVICE-MODUL   ", "DEVICE-MODUL"},
 };
+
+const Family* familyOf(const QString& romId) {
+    const QString piece = familyPiece(romId);
+    for (const Family& family : kFamilies) {
+        if (piece == QLatin1String(family.code))
+            return &family;
+    }
+    return nullptr;
+}
+
+const QString kUnknown = QStringLiteral("??????");
 
 } // namespace
 
 QString FAMILY_TEXT(const QString& romId) {
-    const QString piece = familyPiece(romId);
-    for (const Family& family : kFamilies) {
-        if (piece == QLatin1String(family.code))
-            return QString::fromUtf8(family.description);
-    }
-    return QStringLiteral("??????");
+    const Family* family = familyOf(romId);
+    return family ? QString::fromUtf8(family->description) : kUnknown;
+}
+
+QString familyName(const QString& romId) {
+    const Family* family = familyOf(romId);
+    if (!family)
+        return kUnknown;
+    return QString::fromUtf8(family->name ? family->name : family->description);
 }
 
 } // namespace quentaris

@@ -3,7 +3,6 @@
 #include "SimulatorProcess.h"
 #include "link/PortMap.h"
 #include "link/QtSerialPort.h"
-#include "rom/FamilyTable.h"
 #include "sim/RomCode.h"
 
 #include <QDateTime>
@@ -276,14 +275,21 @@ void TestCliCommands::searchListsFamiliesAndIdChecks() {
     const QList<QJsonObject> objects = jsonLines(result.out);
     QCOMPARE(objects.size(), 6);
     QMap<QString, QString> checks;
+    QMap<QString, QString> families;
     for (const QJsonObject& object : objects) {
         const QString romId = object.value(QStringLiteral("rom_id")).toString();
-        QCOMPARE(object.value(QStringLiteral("family")).toString(), FAMILY_TEXT(romId));
+        families.insert(romId.right(2), object.value(QStringLiteral("family")).toString());
         checks.insert(romId.right(2), object.value(QStringLiteral("id_check")).toString());
     }
     QCOMPARE(checks,
              (QMap<QString, QString>{
                  {"28", "checked"}, {"10", "checked"}, {"22", "damaged"}, {"01", "checked"}}));
+    // The bare names, without the list's padding and colour words.
+    QCOMPARE(families,
+             (QMap<QString, QString>{{"28", "DS18B20"},
+                                     {"10", "DS18S20"},
+                                     {"22", "DS1822"},
+                                     {"01", "1-Wire net address (registration number) only"}}));
     // Without --save the folder keeps no configuration.
     QVERIFY(!QFile::exists(folder_->filePath(QStringLiteral("QUENTARIS.ini"))));
 }

@@ -1,5 +1,6 @@
 #include "MosquittoBroker.h"
 #include "export/MqttPublisher.h"
+#include "export/RetryClock.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -8,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdio>
+#include <utility>
 
 using namespace quentaris;
 using namespace quentaris::testing;
@@ -54,6 +56,25 @@ QByteArray retained(const MosquittoBroker& broker, const QString& topic) {
     const QList<MqttMessage> messages = retainedMessages(broker.port(), topic);
     return messages.isEmpty() ? QByteArray() : messages.constFirst().payload;
 }
+
+// Retries come only when the test steps the clock.
+class SteppedRetryClock final : public RetryClock {
+public:
+    void schedule(Duration, std::function<void()> retry) override { retry_ = std::move(retry); }
+    void cancel() override { retry_ = nullptr; }
+    bool scheduled() const override { return bool(retry_); }
+
+    // Runs the retry now, as if its delay had passed; false when none is scheduled.
+    bool step() {
+        const std::function<void()> retry = std::exchange(retry_, nullptr);
+        if (retry)
+            retry();
+        return bool(retry);
+    }
+
+private:
+    std::function<void()> retry_;
+};
 
 // Everything a process printed, and everything Qt was asked to print, in one place.
 QStringList printed;
@@ -161,7 +182,7 @@ void TestMqttPublisher::stateAndDiscoveryOfEachReading_data() {
     QTest::addColumn<QJsonValue>("celsius");
     QTest::addColumn<QString>("verdict");
     QTest::addColumn<QString>("time");
-    QTest::addColumn<QString>("name"); // in the discovery message
+    QTest::addColumn<QString>("name"); // of the device in the discovery message
 
     QTest::newRow("checked, with comment")
         << reading(kSensorA, 21.5) << QString::fromUtf8("Küche Nord") << QJsonValue(21.5)
@@ -218,7 +239,9 @@ void TestMqttPublisher::stateAndDiscoveryOfEachReading() {
 
     const QJsonObject discovery = json(retained(
         broker, QStringLiteral("homeassistant/sensor/quentaris_%1/config").arg(sent.romId)));
-    QCOMPARE(discovery.value("name").toString(), name);
+    // The device's main entity: named by the device alone.
+    QVERIFY(discovery.contains("name"));
+    QVERIFY(discovery.value("name").isNull());
     QCOMPARE(discovery.value("unique_id").toString(), "quentaris_" + sent.romId);
     QCOMPARE(discovery.value("device_class").toString(), "temperature");
     QCOMPARE(discovery.value("unit_of_measurement").toString(), QString::fromUtf8("°C"));
@@ -231,7 +254,7 @@ void TestMqttPublisher::stateAndDiscoveryOfEachReading() {
     const QJsonObject device = discovery.value("device").toObject();
     QCOMPARE(device.value("identifiers").toArray().first().toString(), "quentaris_" + sent.romId);
     QCOMPARE(device.value("name").toString(), name);
-    QCOMPARE(device.value("model").toString(), "DS18B20 <grün>");
+    QCOMPARE(device.value("model").toString(), "DS18B20");
 
     QCOMPARE(retained(broker, "quentaris/hall/availability"), "online");
     QCOMPARE(changes.count(), 0);
@@ -266,7 +289,8 @@ void TestMqttPublisher::discoveryOncePerSlaveAndConnection() {
         "quentaris/b1/availability"};
     QCOMPARE(topics, expected);
     QCOMPARE(messages.constFirst().payload, "online");
-    QCOMPARE(json(messages.at(4).payload).value("name").toString(), "Flur");
+    QCOMPARE(json(messages.at(4).payload).value("device").toObject().value("name").toString(),
+             "Flur");
     QCOMPARE(json(messages.at(5).payload).value("celsius").toDouble(), 21.0);
     QCOMPARE(messages.constLast().payload, "offline");
 }
@@ -311,15 +335,18 @@ void TestMqttPublisher::lastWillWhenThePublisherIsKilled() {
 
 void TestMqttPublisher::connectsOnceTheBrokerComesUp() {
     MosquittoBroker broker; // not started yet
-    MqttPublisher publisher(settingsFor(broker.port(), QStringLiteral("late")));
+    SteppedRetryClock clock;
+    MqttPublisher publisher(settingsFor(broker.port(), QStringLiteral("late")), &clock);
     QSignalSpy changes(&publisher, &MqttPublisher::connectedChanged);
     QSignalSpy refusals(&publisher, &MqttPublisher::refused);
     QString error;
     QVERIFY2(publisher.start(error), qPrintable(error));
     QVERIFY(!publisher.connected());
     publisher.publishReadings({reading(kSensorA, 18.0)}, noComment);
+    QTRY_VERIFY_WITH_TIMEOUT(clock.scheduled(), kWaitMs);
 
     QVERIFY(broker.start());
+    QVERIFY(clock.step());
     QVERIFY(changes.wait(kWaitMs));
     QVERIFY(publisher.connected());
     QCOMPARE(json(retained(broker, "quentaris/late/" + kSensorA + "/state")).value("celsius"),
@@ -411,21 +438,22 @@ void TestMqttPublisher::credentials() {
     MqttSettings settings = settingsFor(broker.port(), QStringLiteral("auth"));
     settings.user = user;
     settings.password = password;
-    MqttPublisher publisher(settings);
+    SteppedRetryClock clock;
+    MqttPublisher publisher(settings, &clock);
     QSignalSpy changes(&publisher, &MqttPublisher::connectedChanged);
     QSignalSpy refusals(&publisher, &MqttPublisher::refused);
     QString error;
     const bool started = publisher.start(error);
     const bool answered =
         QTest::qWaitFor([&] { return changes.count() + refusals.count() > 0; }, kWaitMs);
-    // Long enough for two retries at the first back-off steps, had the refusal been retried.
-    if (!admitted)
-        QTest::qWait(3500);
+    // Neither a refusal nor a connection asks for a retry.
+    const bool retrying = clock.scheduled();
     publisher.stop();
     qInstallMessageHandler(previous);
 
     QVERIFY2(started, qPrintable(error));
     QVERIFY(answered);
+    QVERIFY(!retrying);
     if (admitted) {
         QCOMPARE(refusals.count(), 0);
         QCOMPARE(changes.count(), 2); // up, and down at stop()
