@@ -37,7 +37,7 @@ int runExport(const CliOptions& options) {
         return kFileError;
     }
     HistoryLog log(cli.logPath());
-    if (!log.open()) {
+    if (!log.openForReading()) {
         tellError(log.errorText());
         return kFileError;
     }

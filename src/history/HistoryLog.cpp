@@ -24,12 +24,33 @@ HistoryLog::HistoryLog(QString path) : path_(std::move(path)) {}
 HistoryLog::~HistoryLog() = default;
 
 bool HistoryLog::isOpen() const {
-    return database_ != nullptr;
+    return access_ != Access::Closed;
 }
 
 void HistoryLog::close() {
+    access_ = Access::Closed;
     database_.reset();
     slaveIds_.clear();
+}
+
+bool HistoryLog::openForReading() {
+    close();
+    errorText_.clear();
+    if (!QFileInfo(path_).isFile()) {
+        errorText_ = QFileInfo::exists(path_) ? logNotALogText(path_) : logUnreadableText(path_);
+        return false;
+    }
+    switch (examineLogFile(path_, errorText_)) {
+    case LogFileKind::Refused:
+        return false;
+    case LogFileKind::Fresh:
+        access_ = Access::ReadingFresh;
+        return true;
+    case LogFileKind::Log:
+        break;
+    }
+    access_ = Access::Reading;
+    return true;
 }
 
 bool HistoryLog::open() {
@@ -71,13 +92,14 @@ bool HistoryLog::open() {
         return false;
     }
     database_ = std::move(database);
+    access_ = Access::Writing;
     return true;
 }
 
 bool HistoryLog::appendCycle(const QList<Reading>& readings) {
     errorText_.clear();
-    if (!database_) {
-        errorText_ = logNotOpenText(path_);
+    if (access_ != Access::Writing) {
+        errorText_ = access_ == Access::Closed ? logNotOpenText(path_) : logUnwritableText(path_);
         return false;
     }
     QSqlDatabase& db = database_->db();

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -29,12 +30,19 @@ public:
     // Opens the log, creating it when there is none. False, with errorText() for the user, when
     // it cannot be made or written, or when the file in its place is damaged or not a log.
     bool open();
+    // Opens an existing log for the queries only. Neither this nor a query creates, changes or
+    // write-locks the file, its -wal and -shm or its folder: a user who may only read the log
+    // can plot and export it, also while another program writes it. Each query reads through a
+    // connection of its own, so that it sees what was committed up to then. False, with
+    // errorText(), when there is no such file, or it is not a log or cannot be read.
+    bool openForReading();
     bool isOpen() const;
     void close();
     QString errorText() const { return errorText_; }
 
     // The readings of one cycle in one transaction: all of them or, on failure (full disk,
-    // read-only folder), none, with errorText() set and earlier cycles untouched.
+    // read-only folder, a log opened for reading), none, with errorText() set and earlier cycles
+    // untouched.
     bool appendCycle(const QList<Reading>& readings);
 
     // The first and last reading's time; none for an empty log.
@@ -50,9 +58,17 @@ public:
     QList<PlotSeries> plotSeries(qint64 fromMs, qint64 toMs, int maxBuckets) const;
 
 private:
+    enum class Access { Closed, Writing, Reading, ReadingFresh };
+
+    // Runs a query's `read` on the writer's connection or, for a log opened for reading, on a
+    // read-only one of its own; a fresh log, which has no tables yet, holds nothing to read.
+    // False, with errorText(), when it could not be read.
+    bool read(const std::function<bool(QSqlDatabase& db)>& read) const;
+
     QString path_;
     mutable QString errorText_; // the reading calls report their failures too
-    std::unique_ptr<LogDatabase> database_;
+    Access access_ = Access::Closed;
+    std::unique_ptr<LogDatabase> database_; // while writing
     // ROM id -> slave row, for the writes; filled from committed rows only.
     QHash<QString, qint64> slaveIds_;
 };

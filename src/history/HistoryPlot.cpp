@@ -13,7 +13,7 @@ QString openExistingLog(HistoryLog& log) {
         return QStringLiteral("Noch kein Verlauf: %1 gibt es nicht. "
                               "\"Messreihe starten...\" legt ihn an.")
             .arg(QFileInfo(log.path()).fileName());
-    if (!log.open())
+    if (!log.openForReading())
         return QStringLiteral("Verlauf nicht lesbar: %1").arg(log.errorText());
     return {};
 }

@@ -11,8 +11,8 @@
 
 namespace quentaris {
 
-// Opens `log` for reading when its file exists, and never creates one: looking at the history
-// leaves no empty log behind. Empty when the log is open, otherwise what to tell the user.
+// Opens `log` for reading when its file exists: looking at the history never creates, changes or
+// write-locks the log. Empty when the log is open, otherwise what to tell the user.
 QString openExistingLog(HistoryLog& log);
 
 // A slave's line in the plot: its name is its comment, or its ROM id when it has none.

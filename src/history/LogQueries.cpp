@@ -3,6 +3,7 @@
 #include "history/HistoryLog.h"
 #include "history/LogDatabase.h"
 #include "history/LogMessages.h"
+#include "history/LogReadConnection.h"
 #include "history/LogSchema.h"
 
 #include <QSqlError>
@@ -101,70 +102,78 @@ qint64 plotBucketWidth(qint64 fromMs, qint64 toMs, int maxBuckets) {
     return days * kDay;
 }
 
-std::optional<std::pair<qint64, qint64>> HistoryLog::timeSpan() const {
+bool HistoryLog::read(const std::function<bool(QSqlDatabase& db)>& read) const {
     errorText_.clear();
-    if (!database_) {
+    switch (access_) {
+    case Access::Closed:
         errorText_ = logNotOpenText(path_);
-        return std::nullopt;
+        return false;
+    case Access::ReadingFresh:
+        return true;
+    case Access::Writing:
+        if (read(database_->db()))
+            return true;
+        break;
+    case Access::Reading: {
+        LogReadConnection connection(path_);
+        if (connection.open() && read(connection.db()) && connection.readWhole())
+            return true;
+        break;
     }
-    // Two subqueries: each reads one end of the time index.
-    QSqlQuery query(database_->db());
-    if (!query.exec(QStringLiteral("SELECT (SELECT min(time_ms) FROM reading),"
-                                   " (SELECT max(time_ms) FROM reading)")) ||
-        !query.next()) {
-        errorText_ = logUnreadableText(path_);
-        return std::nullopt;
     }
-    if (query.value(0).isNull())
-        return std::nullopt;
-    return std::pair{query.value(0).toLongLong(), query.value(1).toLongLong()};
+    errorText_ = logUnreadableText(path_);
+    return false;
+}
+
+std::optional<std::pair<qint64, qint64>> HistoryLog::timeSpan() const {
+    std::optional<std::pair<qint64, qint64>> span;
+    read([&](QSqlDatabase& db) {
+        // Two subqueries: each reads one end of the time index.
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("SELECT (SELECT min(time_ms) FROM reading),"
+                                       " (SELECT max(time_ms) FROM reading)")) ||
+            !query.next())
+            return false;
+        if (!query.value(0).isNull())
+            span = std::pair{query.value(0).toLongLong(), query.value(1).toLongLong()};
+        return true;
+    });
+    return span;
 }
 
 bool HistoryLog::forEachReading(qint64 fromMs, qint64 toMs,
                                 const std::function<void(const Reading&)>& visit) const {
-    errorText_.clear();
-    if (!database_) {
-        errorText_ = logNotOpenText(path_);
-        return false;
-    }
-    QSqlQuery query(database_->db());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral(
-        "SELECT r.time_ms, s.rom_id, r.celsius, r.scratchpad, r.verdict"
-        " FROM reading AS r INDEXED BY reading_by_time JOIN slave AS s ON s.id = r.slave_id"
-        " WHERE r.time_ms BETWEEN ? AND ? ORDER BY r.time_ms, s.rom_id, r.id"));
-    query.addBindValue(fromMs);
-    query.addBindValue(toMs);
-    if (!query.exec()) {
-        errorText_ = logUnreadableText(path_);
-        return false;
-    }
-    Reading reading;
-    while (query.next()) {
-        reading.timeMs = query.value(0).toLongLong();
-        reading.romId = query.value(1).toString();
-        reading.celsius = optionalDouble(query.value(2));
-        reading.scratchpad = query.value(3).toString();
-        reading.verdict = logVerdictOf(query.value(4).toInt());
-        visit(reading);
-    }
-    if (query.lastError().isValid()) {
-        errorText_ = logUnreadableText(path_);
-        return false;
-    }
-    return true;
+    return read([&](QSqlDatabase& db) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral(
+            "SELECT r.time_ms, s.rom_id, r.celsius, r.scratchpad, r.verdict"
+            " FROM reading AS r INDEXED BY reading_by_time JOIN slave AS s ON s.id = r.slave_id"
+            " WHERE r.time_ms BETWEEN ? AND ? ORDER BY r.time_ms, s.rom_id, r.id"));
+        query.addBindValue(fromMs);
+        query.addBindValue(toMs);
+        if (!query.exec())
+            return false;
+        Reading reading;
+        while (query.next()) {
+            reading.timeMs = query.value(0).toLongLong();
+            reading.romId = query.value(1).toString();
+            reading.celsius = optionalDouble(query.value(2));
+            reading.scratchpad = query.value(3).toString();
+            reading.verdict = logVerdictOf(query.value(4).toInt());
+            visit(reading);
+        }
+        return !query.lastError().isValid();
+    });
 }
 
 QList<PlotSeries> HistoryLog::plotSeries(qint64 fromMs, qint64 toMs, int maxBuckets) const {
-    errorText_.clear();
-    if (!database_) {
-        errorText_ = logNotOpenText(path_);
-        return {};
-    }
     fromMs = std::clamp(fromMs, -kTimeLimit, kTimeLimit);
     toMs = std::min(toMs, kTimeLimit);
-    if (toMs < fromMs)
+    if (toMs < fromMs) {
+        errorText_ = isOpen() ? QString() : logNotOpenText(path_);
         return {};
+    }
     const qint64 width = plotBucketWidth(fromMs, toMs, maxBuckets);
     const qint64 rollupWidth = rollupWidthFor(width);
     // Whole rollups from `inner` up to `outer`; the readings at either edge are read one by one.
@@ -177,67 +186,66 @@ QList<PlotSeries> HistoryLog::plotSeries(qint64 fromMs, qint64 toMs, int maxBuck
             inner = outer = toMs + 1;
     }
 
-    // Buckets per slave row; each query below gives its rows in time order.
-    std::map<qint64, BucketBuilder> builders;
-    const auto builderOf = [&](qint64 slave) -> BucketBuilder& {
-        return builders.try_emplace(slave, width).first->second;
-    };
-    QSqlDatabase& db = database_->db();
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    const auto addReadings = [&](qint64 from, qint64 to) {
-        if (from > to)
-            return true;
-        query.prepare(QStringLiteral(
-            "SELECT slave_id, time_ms, verdict, celsius FROM reading INDEXED BY reading_by_time"
-            " WHERE time_ms BETWEEN ? AND ? ORDER BY time_ms"));
-        query.addBindValue(from);
-        query.addBindValue(to);
-        if (!query.exec())
-            return false;
-        while (query.next()) {
-            BucketBuilder& buckets = builderOf(query.value(0).toLongLong());
-            const qint64 time = query.value(1).toLongLong();
-            if (query.value(2).toInt() != kLogChecked || query.value(3).isNull()) {
-                buckets.add(time, std::nullopt, std::nullopt);
-                continue;
-            }
-            const double celsius = query.value(3).toDouble();
-            buckets.add(time, celsius, celsius);
-        }
-        return !query.lastError().isValid();
-    };
-    const auto addRollups = [&] {
-        if (inner >= outer)
-            return true;
-        query.prepare(QStringLiteral(
-            "SELECT slave_id, start_ms, min_celsius, max_celsius FROM rollup"
-            " WHERE width_ms = ? AND start_ms >= ? AND start_ms < ? ORDER BY start_ms"));
-        query.addBindValue(rollupWidth);
-        query.addBindValue(inner);
-        query.addBindValue(outer);
-        if (!query.exec())
-            return false;
-        while (query.next()) {
-            builderOf(query.value(0).toLongLong())
-                .add(query.value(1).toLongLong(), optionalDouble(query.value(2)),
-                     optionalDouble(query.value(3)));
-        }
-        return !query.lastError().isValid();
-    };
-    bool read = addReadings(fromMs, inner - 1) && addRollups() && addReadings(outer, toMs) &&
-                query.exec(QStringLiteral("SELECT id, rom_id FROM slave ORDER BY rom_id"));
     QList<PlotSeries> series;
-    while (read && query.next()) {
-        const auto found = builders.find(query.value(0).toLongLong());
-        if (found != builders.end())
-            series.append(PlotSeries{query.value(1).toString(), found->second.finish()});
-    }
-    if (!read || query.lastError().isValid()) {
-        errorText_ = logUnreadableText(path_);
-        return {};
-    }
-    return series;
+    const bool done = read([&](QSqlDatabase& db) {
+        // Buckets per slave row; each query below gives its rows in time order.
+        std::map<qint64, BucketBuilder> builders;
+        const auto builderOf = [&](qint64 slave) -> BucketBuilder& {
+            return builders.try_emplace(slave, width).first->second;
+        };
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        const auto addReadings = [&](qint64 from, qint64 to) {
+            if (from > to)
+                return true;
+            query.prepare(QStringLiteral(
+                "SELECT slave_id, time_ms, verdict, celsius FROM reading INDEXED BY reading_by_time"
+                " WHERE time_ms BETWEEN ? AND ? ORDER BY time_ms"));
+            query.addBindValue(from);
+            query.addBindValue(to);
+            if (!query.exec())
+                return false;
+            while (query.next()) {
+                BucketBuilder& buckets = builderOf(query.value(0).toLongLong());
+                const qint64 time = query.value(1).toLongLong();
+                if (query.value(2).toInt() != kLogChecked || query.value(3).isNull()) {
+                    buckets.add(time, std::nullopt, std::nullopt);
+                    continue;
+                }
+                const double celsius = query.value(3).toDouble();
+                buckets.add(time, celsius, celsius);
+            }
+            return !query.lastError().isValid();
+        };
+        const auto addRollups = [&] {
+            if (inner >= outer)
+                return true;
+            query.prepare(QStringLiteral(
+                "SELECT slave_id, start_ms, min_celsius, max_celsius FROM rollup"
+                " WHERE width_ms = ? AND start_ms >= ? AND start_ms < ? ORDER BY start_ms"));
+            query.addBindValue(rollupWidth);
+            query.addBindValue(inner);
+            query.addBindValue(outer);
+            if (!query.exec())
+                return false;
+            while (query.next()) {
+                builderOf(query.value(0).toLongLong())
+                    .add(query.value(1).toLongLong(), optionalDouble(query.value(2)),
+                         optionalDouble(query.value(3)));
+            }
+            return !query.lastError().isValid();
+        };
+        if (!addReadings(fromMs, inner - 1) || !addRollups() || !addReadings(outer, toMs) ||
+            !query.exec(QStringLiteral("SELECT id, rom_id FROM slave ORDER BY rom_id")))
+            return false;
+        while (query.next()) {
+            const auto found = builders.find(query.value(0).toLongLong());
+            if (found != builders.end())
+                series.append(PlotSeries{query.value(1).toString(), found->second.finish()});
+        }
+        return !query.lastError().isValid();
+    });
+    return done ? series : QList<PlotSeries>();
 }
 
 } // namespace quentaris

@@ -2,6 +2,7 @@
 
 #include "history/LogDatabase.h"
 #include "history/LogMessages.h"
+#include "history/LogReadConnection.h"
 #include "history/LogSchema.h"
 
 #include <QFile>
@@ -60,23 +61,18 @@ LogFileKind examineLogFile(const QString& path, QString& error) {
         }
     }
     // Read-only: SQLite neither creates, recovers into nor converts the file then.
-    LogDatabase database(path, QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-    QSqlQuery query(database.db());
+    LogReadConnection connection(path);
+    QSqlQuery query(connection.db());
     const auto failed = [&](const QSqlError& sqlError) {
-        constexpr int kReadOnly = 8;
         constexpr int kCorrupt = 11;
         constexpr int kNotADatabase = 26;
         const int code = sqliteResultCode(sqlError);
-        if (code == kCorrupt || code == kNotADatabase)
-            error = logDamagedText(path);
-        else if (code == kReadOnly) // a WAL file in a folder where its index cannot be made
-            error = logUnwritableText(path);
-        else
-            error = logUnreadableText(path);
+        error = code == kCorrupt || code == kNotADatabase ? logDamagedText(path)
+                                                          : logUnreadableText(path);
         return LogFileKind::Refused;
     };
-    if (!database.db().open())
-        return failed(database.db().lastError());
+    if (!connection.open())
+        return failed(connection.db().lastError());
     // The full check reads every page; on a large log only the small slave table is checked, so
     // that opening stays quick, and damage elsewhere fails the read that meets it.
     const QString check = size <= kFullCheckBytes ? QStringLiteral("PRAGMA quick_check")
@@ -97,6 +93,10 @@ LogFileKind examineLogFile(const QString& path, QString& error) {
     if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
         return failed(query.lastError());
     const int version = query.value(0).toInt();
+    if (!connection.readWhole()) {
+        error = logUnreadableText(path);
+        return LogFileKind::Refused;
+    }
     if (version == 0 && tables.isEmpty())
         return LogFileKind::Fresh;
     if (version == kLogSchemaVersion && tables == logSchemaTables())
@@ -112,25 +112,15 @@ LogFileKind examineLogFile(const QString& path, QString& error) {
 }
 
 bool mayWriteLogFile(const QString& path, QString& error) {
-    // Reading a WAL file makes its -wal and -shm; a file that is refused keeps none.
-    QStringList made;
-    for (const QString& companion :
-         {path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
-        if (!QFileInfo::exists(companion))
-            made.append(companion);
-    }
-    bool usable = examineLogFile(path, error) != LogFileKind::Refused;
+    if (examineLogFile(path, error) == LogFileKind::Refused)
+        return false;
     // SQLite would open a write-protected file for reading only and tell at the first cycle;
     // opening it for writing here changes no byte.
-    if (QFile file(path); usable && !file.open(QIODevice::ReadWrite)) {
+    if (QFile file(path); !file.open(QIODevice::ReadWrite)) {
         error = logUnwritableText(path);
-        usable = false;
+        return false;
     }
-    if (!usable) {
-        for (const QString& companion : made)
-            QFile::remove(companion);
-    }
-    return usable;
+    return true;
 }
 
 } // namespace quentaris

@@ -11,12 +11,11 @@ enum class LogFileKind {
     Refused // not a log, a log of a newer version, damaged or unreadable: the error text says
 };
 
-// Looks at an existing file without any chance of changing it.
+// Looks at an existing file without any chance of changing it, or of making its -wal and -shm.
 LogFileKind examineLogFile(const QString& path, QString& error);
 
 // Whether the existing file at `path` may be opened for writing: it is a log, or a fresh one, and
-// can be written. A file that is refused is left as it was, without the -wal and -shm files that
-// looking at it made.
+// can be written.
 bool mayWriteLogFile(const QString& path, QString& error);
 
 } // namespace quentaris

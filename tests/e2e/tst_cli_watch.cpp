@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <unistd.h>
+
 using namespace quentaris;
 using namespace quentaris::testing;
 
@@ -44,6 +46,24 @@ struct Row {
     QString verdict;
     bool operator==(const Row&) const = default;
 };
+
+// The rows of an export's CSV (no comments in these tests, so no quoted commas); none when its
+// header or a row is not as written.
+QList<Row> csvRows(const QByteArray& csv) {
+    QStringList lines = QString::fromUtf8(csv).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    if (lines.isEmpty() ||
+        lines.takeFirst() != QStringLiteral("time,rom_id,comment,celsius,verdict"))
+        return {};
+    QList<Row> rows;
+    for (const QString& line : lines) {
+        const QStringList fields = line.split(QLatin1Char(','));
+        if (fields.size() != 5)
+            return {};
+        rows.append({QDateTime::fromString(fields[0], Qt::ISODateWithMs).toMSecsSinceEpoch(),
+                     fields[1], fields[3], fields[4]});
+    }
+    return rows;
+}
 
 QString celsiusText(const std::optional<double>& celsius) {
     return celsius ? QString::number(*celsius, 'g', 10) : QString();
@@ -124,6 +144,7 @@ private Q_SLOTS:
     void seriesEndsOnSignalWithItsCyclesLogged_data();
     void seriesEndsOnSignalWithItsCyclesLogged();
     void exportMatchesTheLog();
+    void anotherUserExportsWhileWatching();
     void publishesToTheBroker_data();
     void publishesToTheBroker();
     void wrongPasswordIsRefused();
@@ -229,17 +250,7 @@ void TestCliWatch::exportMatchesTheLog() {
 
     const CliResult exported = runCli({"export", "--folder", folder()});
     QCOMPARE(exported.exitCode, 0);
-    QStringList lines =
-        QString::fromUtf8(exported.out).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    QCOMPARE(lines.takeFirst(), QStringLiteral("time,rom_id,comment,celsius,verdict"));
-    QList<Row> rows;
-    for (const QString& line : lines) {
-        const QStringList fields = line.split(QLatin1Char(','));
-        QCOMPARE(fields.size(), 5);
-        rows.append({QDateTime::fromString(fields[0], Qt::ISODateWithMs).toMSecsSinceEpoch(),
-                     fields[1], fields[3], fields[4]});
-    }
-    QCOMPARE(rows, logged);
+    QCOMPARE(csvRows(exported.out), logged);
 
     // --since from the second cycle on, into a file.
     const qint64 second = logged[5].timeMs;
@@ -254,6 +265,36 @@ void TestCliWatch::exportMatchesTheLog() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(qsizetype(file.readAll().count("\r\n")), 1 + logRows(second).size());
     QCOMPARE(logRows(second).size(), logged.size() - 5);
+}
+
+void TestCliWatch::anotherUserExportsWhileWatching() {
+    // As a desktop user looks at the log of a series that a service runs as its own user.
+    if (::geteuid() != 0)
+        QSKIP("becoming another user takes root");
+    Watch watch(
+        {"--folder", folder(), "--port", "3", "--interval", QString::number(demoInterval())});
+    QVERIFY(watch.waitForCycles(2, 5));
+    // The user may read the folder and the log (its -wal and -shm too), not write them. The
+    // program is copied to where that user may run it.
+    QTemporaryDir tools;
+    QVERIFY(tools.isValid());
+    const QString program = tools.filePath(QStringLiteral("quentaris-cli"));
+    QVERIFY(QFile::copy(cliExecutable(), program));
+    for (const QString& path : {tools.path(), folder()})
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QFileInfo::exists(folder() + QStringLiteral("/QUENTARIS.sqlite-wal")));
+
+    QProcess reader;
+    reader.setWorkingDirectory(tools.path());
+    reader.start(QStringLiteral("setpriv"), {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                             program, "export", "--folder", folder()});
+    QVERIFY(reader.waitForFinished(60000));
+    QVERIFY2(reader.exitCode() == 0, reader.readAllStandardError().constData());
+    const QList<Row> exported = csvRows(reader.readAllStandardOutput());
+    QVERIFY(exported.size() >= 10);
+    QCOMPARE(exported, logRows().mid(0, exported.size()));
+    QCOMPARE(watch.terminate(), 0);
 }
 
 void TestCliWatch::publishesToTheBroker_data() {
