@@ -21,6 +21,7 @@ std::optional<MqttSettings> mqttSettingsOf(const CliOptions& options, const QStr
     if (!options.mqttUser.isEmpty())
         settings->user = options.mqttUser;
     settings->caFile = options.mqttCaFile;
+    settings->intervalSeconds = options.intervalSeconds;
     if (!options.mqttPasswordFile.isEmpty()) {
         QFile file(options.mqttPasswordFile);
         if (!file.open(QIODevice::ReadOnly)) {

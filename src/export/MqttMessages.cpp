@@ -11,6 +11,9 @@ namespace quentaris::mqtt {
 
 namespace {
 
+// A state older than this many intervals is gone: a cycle or two may be late or lost.
+constexpr int kIntervalsUntilExpired = 3;
+
 QString uniqueId(const QString& romId) {
     return QStringLiteral("quentaris_") + romId;
 }
@@ -41,14 +44,15 @@ QString discoveryTopic(const QString& romId) {
     return QStringLiteral("homeassistant/sensor/%1/config").arg(uniqueId(romId));
 }
 
-QByteArray discoveryPayload(const QString& busName, const QString& romId, const QString& comment) {
+QByteArray discoveryPayload(const QString& busName, const QString& romId, const QString& comment,
+                            int intervalSeconds) {
     const QJsonObject device{
         {QStringLiteral("identifiers"), QJsonArray{uniqueId(romId)}},
         {QStringLiteral("name"), comment.isEmpty() ? romId : comment},
         {QStringLiteral("model"), familyName(romId)},
         {QStringLiteral("manufacturer"), QStringLiteral("Maxim Integrated (1-Wire)")},
     };
-    const QJsonObject config{
+    QJsonObject config{
         // The device's main entity: Home Assistant names it by the device alone.
         {QStringLiteral("name"), QJsonValue(QJsonValue::Null)},
         {QStringLiteral("unique_id"), uniqueId(romId)},
@@ -56,12 +60,19 @@ QByteArray discoveryPayload(const QString& busName, const QString& romId, const 
         {QStringLiteral("unit_of_measurement"), QString::fromUtf8("\u00B0C")},
         {QStringLiteral("state_class"), QStringLiteral("measurement")},
         {QStringLiteral("state_topic"), stateTopic(busName, romId)},
-        {QStringLiteral("value_template"), QStringLiteral("{{ value_json.celsius }}")},
+        // "None" is Home Assistant's unknown: a power-on 85 °C or a damaged reading is no value.
+        {QStringLiteral("value_template"),
+         QStringLiteral("{{ value_json.celsius if value_json.verdict == 'checked' else None }}")},
+        {QStringLiteral("json_attributes_topic"), stateTopic(busName, romId)},
+        {QStringLiteral("json_attributes_template"),
+         QStringLiteral("{{ {'verdict': value_json.verdict, 'time': value_json.time} | tojson }}")},
         {QStringLiteral("availability_topic"), availabilityTopic(busName)},
         {QStringLiteral("payload_available"), QString::fromLatin1(kOnline)},
         {QStringLiteral("payload_not_available"), QString::fromLatin1(kOffline)},
         {QStringLiteral("device"), device},
     };
+    if (intervalSeconds > 0)
+        config.insert(QStringLiteral("expire_after"), kIntervalsUntilExpired * intervalSeconds);
     return QJsonDocument(config).toJson(QJsonDocument::Compact);
 }
 

@@ -289,7 +289,8 @@ void MqttPublisher::Client::publishReadings(
         const QString comment = commentOf ? commentOf(reading.romId) : QString();
         Slave& slave = slaves[reading.romId];
         slave.state = mqtt::statePayload(reading, comment);
-        slave.discovery = mqtt::discoveryPayload(settings.busName, reading.romId, comment);
+        slave.discovery = mqtt::discoveryPayload(settings.busName, reading.romId, comment,
+                                                 settings.intervalSeconds);
         if (isConnected)
             sendSlave(reading.romId, slave);
     }

@@ -18,12 +18,13 @@ class RetryClock;
 struct MqttSettings {
     QString host;
     quint16 port = 1883;
-    bool tls = false; // mqtts://
-    QString caFile;   // the CA certificate that signs the broker's (mqtts)
-    QString user;     // empty: anonymous
-    QString password; // read from a file or the environment by the caller
-    QString busName;  // <bus> in quentaris/<bus>/<ROM id>/state
-    QString clientId; // empty: made from the bus name
+    bool tls = false;        // mqtts://
+    QString caFile;          // the CA certificate that signs the broker's (mqtts)
+    QString user;            // empty: anonymous
+    QString password;        // read from a file or the environment by the caller
+    QString busName;         // <bus> in quentaris/<bus>/<ROM id>/state
+    int intervalSeconds = 0; // of the series: states older than a few are taken as gone
+    QString clientId;        // empty: made from the bus name
 };
 
 // Host, port, TLS and user from "mqtt://[user@]host[:port]" or "mqtts://..."; nullopt with

@@ -335,6 +335,15 @@ void TestCliWatch::publishesToTheBroker() {
                            .toDouble());
     QCOMPARE(celsius.size(), 5);
     QCOMPARE(celsius.value(demoId(0x28, 2)), -10.125);
+    // Home Assistant takes a sensor as gone once three intervals passed without a state.
+    const QList<MqttMessage> discovery = retainedMessages(
+        broker.port(),
+        QStringLiteral("homeassistant/sensor/quentaris_%1/config").arg(demoId(0x28, 2)));
+    QCOMPARE(discovery.size(), 1);
+    QCOMPARE(QJsonDocument::fromJson(discovery[0].payload)
+                 .object()
+                 .value(QStringLiteral("expire_after")),
+             QJsonValue(3 * demoInterval()));
 
     QCOMPARE(watch.terminate(), 0);
     // Told on the way out: the bus is offline.

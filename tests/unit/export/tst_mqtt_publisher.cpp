@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdio>
@@ -22,6 +23,7 @@ const QString kSensorB = QStringLiteral("A200000574660228");
 const QString kPasswordVariable = QStringLiteral("QUENTARIS_TEST_MQTT_PASSWORD");
 // 2026-12-13T08:34:09.250Z
 constexpr qint64 kTimeMs = 1797150849250;
+constexpr int kIntervalSeconds = 60;
 
 MqttSettings settingsFor(quint16 port, const QString& bus) {
     MqttSettings settings;
@@ -49,6 +51,41 @@ QJsonObject json(const QByteArray& payload) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(payload, &error);
     return error.error == QJsonParseError::NoError ? document.object() : QJsonObject();
+}
+
+// What Home Assistant makes of state payloads with the discovery's templates: each template
+// rendered by Jinja2, its template engine, in the sandbox it uses, with its payload as `value`
+// and `value_json`. "None" is unknown. One process for all; empty when they cannot be rendered.
+using Rendering = std::pair<QString, QByteArray>; // template, payload
+QStringList renderedByHomeAssistant(const QList<Rendering>& renderings) {
+    static const QString render = QStringLiteral(
+        "import json, sys\n"
+        "from jinja2.sandbox import ImmutableSandboxedEnvironment\n"
+        "environment = ImmutableSandboxedEnvironment()\n"
+        "json.dump([environment.from_string(t).render(value=p, value_json=json.loads(p))\n"
+        "           for t, p in json.load(sys.stdin)], sys.stdout)\n");
+    QJsonArray input;
+    for (const auto& [homeAssistantTemplate, payload] : renderings)
+        input.append(QJsonArray{homeAssistantTemplate, QString::fromUtf8(payload)});
+    QProcess python;
+    python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Debian's, with python3-jinja2 from scripts/install-deps.
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), render});
+    python.write(QJsonDocument(input).toJson(QJsonDocument::Compact));
+    python.closeWriteChannel();
+    if (!python.waitForFinished(kWaitMs) || python.exitCode() != 0)
+        return {};
+    QStringList rendered;
+    for (const QJsonValue& text : QJsonDocument::fromJson(python.readAllStandardOutput()).array())
+        rendered.append(text.toString());
+    return rendered;
+}
+
+// `payload` with its verdict replaced.
+QByteArray withVerdict(const QByteArray& payload, const QString& verdict) {
+    QJsonObject state = QJsonDocument::fromJson(payload).object();
+    state.insert(QStringLiteral("verdict"), verdict);
+    return QJsonDocument(state).toJson(QJsonDocument::Compact);
 }
 
 // The newest retained payload of `topic`; empty when there is none.
@@ -182,27 +219,30 @@ void TestMqttPublisher::stateAndDiscoveryOfEachReading_data() {
     QTest::addColumn<QJsonValue>("celsius");
     QTest::addColumn<QString>("verdict");
     QTest::addColumn<QString>("time");
-    QTest::addColumn<QString>("name"); // of the device in the discovery message
+    QTest::addColumn<QString>("name");  // of the device in the discovery message
+    QTest::addColumn<QString>("shown"); // by Home Assistant
 
     QTest::newRow("checked, with comment")
         << reading(kSensorA, 21.5) << QString::fromUtf8("Küche Nord") << QJsonValue(21.5)
         << "checked"
-        << "2026-12-13T08:34:09.250Z" << QString::fromUtf8("Küche Nord");
+        << "2026-12-13T08:34:09.250Z" << QString::fromUtf8("Küche Nord") << "21.5";
     QTest::newRow("checked, sixteenths, no comment")
         << reading(kSensorA, -10.0625) << "" << QJsonValue(-10.0625) << "checked"
-        << "2026-12-13T08:34:09.250Z" << kSensorA;
+        << "2026-12-13T08:34:09.250Z" << kSensorA << "-10.0625";
     QTest::newRow("damaged: no value") << reading(kSensorB, std::nullopt, ReadingOutcome::Damaged)
                                        << "Keller" << QJsonValue(QJsonValue::Null) << "damaged"
                                        << "2026-12-13T08:34:09.250Z"
-                                       << "Keller";
+                                       << "Keller"
+                                       << "None";
     QTest::newRow("power-on value") << reading(kSensorB, 85.0, ReadingOutcome::PowerOn, 0) << ""
                                     << QJsonValue(85.0) << "power-on"
-                                    << "1970-01-01T00:00:00.000Z" << kSensorB;
+                                    << "1970-01-01T00:00:00.000Z" << kSensorB << "None";
     QTest::newRow("no answer") << reading(kSensorA, std::nullopt, ReadingOutcome::NoAnswer,
                                           kTimeMs + 1)
                                << "\"quoted\"" << QJsonValue(QJsonValue::Null) << "no answer"
                                << "2026-12-13T08:34:09.251Z"
-                               << "\"quoted\"";
+                               << "\"quoted\""
+                               << "None";
 }
 
 void TestMqttPublisher::stateAndDiscoveryOfEachReading() {
@@ -212,10 +252,13 @@ void TestMqttPublisher::stateAndDiscoveryOfEachReading() {
     QFETCH(QString, verdict);
     QFETCH(QString, time);
     QFETCH(QString, name);
+    QFETCH(QString, shown);
 
     MosquittoBroker broker;
     QVERIFY(broker.start());
-    MqttPublisher publisher(settingsFor(broker.port(), QStringLiteral("hall")));
+    MqttSettings settings = settingsFor(broker.port(), QStringLiteral("hall"));
+    settings.intervalSeconds = kIntervalSeconds;
+    MqttPublisher publisher(settings);
     QSignalSpy changes(&publisher, &MqttPublisher::connectedChanged);
     QString error;
     QVERIFY2(publisher.start(error), qPrintable(error));
@@ -231,7 +274,8 @@ void TestMqttPublisher::stateAndDiscoveryOfEachReading() {
     QCOMPARE(askedFor, sent.romId);
 
     const QString stateTopic = QStringLiteral("quentaris/hall/%1/state").arg(sent.romId);
-    const QJsonObject state = json(retained(broker, stateTopic));
+    const QByteArray statePayload = retained(broker, stateTopic);
+    const QJsonObject state = json(statePayload);
     QCOMPARE(state.value("celsius"), celsius);
     QCOMPARE(state.value("verdict").toString(), verdict);
     QCOMPARE(state.value("time").toString(), time);
@@ -247,7 +291,8 @@ void TestMqttPublisher::stateAndDiscoveryOfEachReading() {
     QCOMPARE(discovery.value("unit_of_measurement").toString(), QString::fromUtf8("°C"));
     QCOMPARE(discovery.value("state_class").toString(), "measurement");
     QCOMPARE(discovery.value("state_topic").toString(), stateTopic);
-    QCOMPARE(discovery.value("value_template").toString(), "{{ value_json.celsius }}");
+    // A state that is not renewed for three intervals is no longer shown as current.
+    QCOMPARE(discovery.value("expire_after"), QJsonValue(3 * kIntervalSeconds));
     QCOMPARE(discovery.value("availability_topic").toString(), "quentaris/hall/availability");
     QCOMPARE(discovery.value("payload_available").toString(), "online");
     QCOMPARE(discovery.value("payload_not_available").toString(), "offline");
@@ -255,6 +300,21 @@ void TestMqttPublisher::stateAndDiscoveryOfEachReading() {
     QCOMPARE(device.value("identifiers").toArray().first().toString(), "quentaris_" + sent.romId);
     QCOMPARE(device.value("name").toString(), name);
     QCOMPARE(device.value("model").toString(), "DS18B20");
+
+    // Home Assistant's value: only a checked reading's, whatever other verdicts there are or
+    // will be; the attributes tell why.
+    const QString valueTemplate = discovery.value("value_template").toString();
+    const QString attributesTemplate = discovery.value("json_attributes_template").toString();
+    QList<Rendering> renderings{{valueTemplate, statePayload}, {attributesTemplate, statePayload}};
+    for (const char* other : {"damaged", "implausible", "Checked", ""})
+        renderings.append({valueTemplate, withVerdict(statePayload, QLatin1String(other))});
+    const QStringList rendered = renderedByHomeAssistant(renderings);
+    QCOMPARE(rendered.size(), renderings.size());
+    QCOMPARE(rendered[0], shown);
+    QCOMPARE(json(rendered[1].toUtf8()), (QJsonObject{{"verdict", verdict}, {"time", time}}));
+    for (const QString& other : rendered.mid(2))
+        QCOMPARE(other, "None");
+    QCOMPARE(discovery.value("json_attributes_topic").toString(), stateTopic);
 
     QCOMPARE(retained(broker, "quentaris/hall/availability"), "online");
     QCOMPARE(changes.count(), 0);
@@ -292,6 +352,8 @@ void TestMqttPublisher::discoveryOncePerSlaveAndConnection() {
     QCOMPARE(json(messages.at(4).payload).value("device").toObject().value("name").toString(),
              "Flur");
     QCOMPARE(json(messages.at(5).payload).value("celsius").toDouble(), 21.0);
+    // Without an interval the states never expire.
+    QVERIFY(!json(messages.at(1).payload).contains("expire_after"));
     QCOMPARE(messages.constLast().payload, "offline");
 }
 
