@@ -49,6 +49,8 @@ int runWatch(const CliOptions& options) {
             return kUsage;
         }
         publisher = std::make_unique<MqttPublisher>(*settings);
+        // The journal of a service shows what the broker's users see.
+        QObject::connect(publisher.get(), &MqttPublisher::news, &tellError);
         if (!publisher->start(error)) {
             tellError(error);
             return kMqttRefused;

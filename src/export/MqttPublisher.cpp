@@ -9,7 +9,9 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <mosquitto.h>
 #include <set>
@@ -75,6 +77,13 @@ struct MqttPublisher::Client {
     // Handles the recorded CONNACKs; the refusal's text when the broker refused for good.
     QString takeConnacks();
     void watch(int socket);
+    // Keeps why a call into the library failed, for the next line told.
+    void noteResult(int result);
+    void tell(const QString& text) { Q_EMIT owner.news(text); }
+    QString brokerName() const {
+        return QStringLiteral("%1:%2").arg(settings.host).arg(settings.port);
+    }
+    QString becauseOfLastError() const;
     void announceAll();
     void sendSlave(const QString& romId, Slave& slave);
     void publish(const QString& topic, const QByteArray& payload);
@@ -98,6 +107,9 @@ struct MqttPublisher::Client {
     int watched = -1;
     bool isConnected = false;
     bool refused = false;
+    // The connection's being down was told; the failed retries that follow are not news.
+    bool downTold = false;
+    QString lastError;
     std::vector<int> connacks;
     std::set<int> unacknowledged;
     // The newest state of every slave seen: all that is kept while the broker is away.
@@ -167,9 +179,11 @@ bool MqttPublisher::Client::start(QString& error) {
     refused = false;
     nextRetry = kFirstRetry;
     housekeeping.start();
+    downTold = false;
+    lastError.clear();
     // A broker that cannot be reached yet is retried with back-off by settle().
-    mosquitto_connect_async(mosq, settings.host.toUtf8().constData(), settings.port,
-                            kKeepAliveSeconds);
+    noteResult(mosquitto_connect_async(mosq, settings.host.toUtf8().constData(), settings.port,
+                                       kKeepAliveSeconds));
     settle();
     return true;
 }
@@ -213,11 +227,25 @@ void MqttPublisher::Client::settle() {
         }
         if (!refused && !clock.scheduled()) {
             clock.schedule(nextRetry, [this] {
-                mosquitto_reconnect_async(mosq);
+                noteResult(mosquitto_reconnect_async(mosq));
                 settle();
             });
             nextRetry = std::min(nextRetry * 2, std::chrono::seconds(kLongestRetry));
         }
+    }
+    if (cameUp) {
+        downTold = false;
+        lastError.clear();
+        tell(QStringLiteral("MQTT: connected to the broker %1").arg(brokerName()));
+    }
+    if (wentDown) {
+        downTold = true;
+        tell(QStringLiteral("MQTT: lost the connection to the broker %1%2; trying again")
+                 .arg(brokerName(), becauseOfLastError()));
+    } else if (socket < 0 && !isConnected && !refused && !downTold) {
+        downTold = true;
+        tell(QStringLiteral("MQTT: cannot reach the broker %1%2; trying again")
+                 .arg(brokerName(), becauseOfLastError()));
     }
     if (!refusal.isEmpty()) {
         housekeeping.stop();
@@ -227,6 +255,21 @@ void MqttPublisher::Client::settle() {
         Q_EMIT owner.connectedChanged(true);
     if (wentDown)
         Q_EMIT owner.connectedChanged(false);
+}
+
+void MqttPublisher::Client::noteResult(int result) {
+    const int error = errno;
+    if (result == MOSQ_ERR_ERRNO)
+        lastError = QString::fromLocal8Bit(std::strerror(error));
+    else if (result != MOSQ_ERR_SUCCESS)
+        lastError = QString::fromUtf8(mosquitto_strerror(result));
+}
+
+QString MqttPublisher::Client::becauseOfLastError() const {
+    QString reason = lastError;
+    if (reason.endsWith(u'.'))
+        reason.chop(1);
+    return reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason);
 }
 
 void MqttPublisher::Client::watch(int socket) {
@@ -244,12 +287,12 @@ void MqttPublisher::Client::watch(int socket) {
         if (socket >= 0) {
             reader = new QSocketNotifier(socket, QSocketNotifier::Read, &owner);
             QObject::connect(reader, &QSocketNotifier::activated, &owner, [this] {
-                mosquitto_loop_read(mosq, 1);
+                noteResult(mosquitto_loop_read(mosq, 1));
                 settle();
             });
             writer = new QSocketNotifier(socket, QSocketNotifier::Write, &owner);
             QObject::connect(writer, &QSocketNotifier::activated, &owner, [this] {
-                mosquitto_loop_write(mosq, 1);
+                noteResult(mosquitto_loop_write(mosq, 1));
                 settle();
             });
         }

@@ -58,6 +58,9 @@ Q_SIGNALS:
     void connectedChanged(bool connected);
     // The broker refused us (wrong user or password, not authorised): retrying will not help.
     void refused(const QString& reason);
+    // One line for the operator at each change of the connection: connected, lost, cannot be
+    // reached. It names the broker's host and port, never the password.
+    void news(const QString& text);
 
 private:
     struct Client;

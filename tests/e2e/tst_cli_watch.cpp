@@ -105,7 +105,20 @@ public:
         err_ += process_.readAllStandardError();
         return process_.exitCode();
     }
+    // Reads on until stderr holds `text`, `times` times; false when it did not in time.
+    bool waitForError(const QByteArray& text, int times = 1, int timeoutMs = 30000) {
+        const QDeadlineTimer deadline(timeoutMs);
+        while (err_.count(text) < times) {
+            if (deadline.hasExpired() || process_.state() == QProcess::NotRunning)
+                return false;
+            process_.waitForReadyRead(100);
+            takeLines();
+            err_ += process_.readAllStandardError();
+        }
+        return true;
+    }
     const QList<Row>& rows() const { return rows_; }
+    const QByteArray& errors() const { return err_; }
     QByteArray allOutput() const { return out_ + err_; }
     bool malformed() const { return malformed_; }
 
@@ -148,6 +161,7 @@ private Q_SLOTS:
     void publishesToTheBroker_data();
     void publishesToTheBroker();
     void wrongPasswordIsRefused();
+    void brokerChangesAreToldOnStderr();
 
 private:
     QString folder() const { return folder_->path(); }
@@ -368,6 +382,23 @@ void TestCliWatch::wrongPasswordIsRefused() {
     QCOMPARE(watch.finish(), 9);
     QVERIFY2(watch.allOutput().contains("refused"), watch.allOutput().constData());
     QVERIFY(!watch.allOutput().contains("w0ng-pass"));
+}
+
+void TestCliWatch::brokerChangesAreToldOnStderr() {
+    MosquittoBroker broker; // not started yet
+    const QByteArray where = QStringLiteral("the broker 127.0.0.1:%1").arg(broker.port()).toUtf8();
+    Watch watch({"--folder", folder(), "--port", "3", "--interval", QString::number(demoInterval()),
+                 "--mqtt", QStringLiteral("mqtt://127.0.0.1:%1").arg(broker.port())});
+
+    QVERIFY2(watch.waitForError("quentaris-cli: MQTT: cannot reach " + where), watch.errors());
+    QVERIFY(broker.start());
+    QVERIFY2(watch.waitForError("quentaris-cli: MQTT: connected to " + where), watch.errors());
+    broker.stop();
+    QVERIFY2(watch.waitForError("quentaris-cli: MQTT: lost the connection to " + where),
+             watch.errors());
+    QCOMPARE(watch.terminate(), 0);
+    // One line per change, the failed retries while it was away unsaid.
+    QCOMPARE(watch.errors().count("MQTT: "), 3);
 }
 
 QTEST_GUILESS_MAIN(TestCliWatch)

@@ -158,6 +158,7 @@ private Q_SLOTS:
     void stopFlushesStatesAndSaysOffline();
     void lastWillWhenThePublisherIsKilled();
     void connectsOnceTheBrokerComesUp();
+    void eachChangeOfTheConnectionIsTold();
     void newestStatePerSlaveAfterTheBrokerReturns();
     void tlsWithTheBrokersCa();
     void credentials_data();
@@ -414,6 +415,39 @@ void TestMqttPublisher::connectsOnceTheBrokerComesUp() {
     QCOMPARE(json(retained(broker, "quentaris/late/" + kSensorA + "/state")).value("celsius"),
              QJsonValue(18.0));
     QCOMPARE(refusals.count(), 0);
+}
+
+void TestMqttPublisher::eachChangeOfTheConnectionIsTold() {
+    MosquittoBroker broker; // not started yet
+    const QString where = QStringLiteral("the broker 127.0.0.1:%1").arg(broker.port());
+    SteppedRetryClock clock;
+    MqttPublisher publisher(settingsFor(broker.port(), QStringLiteral("news")), &clock);
+    QSignalSpy news(&publisher, &MqttPublisher::news);
+    QString error;
+    QVERIFY2(publisher.start(error), qPrintable(error));
+    QTRY_VERIFY_WITH_TIMEOUT(clock.scheduled(), kWaitMs);
+    QCOMPARE(news.count(), 1);
+    QCOMPARE(news.takeFirst().at(0).toString(),
+             QStringLiteral("MQTT: cannot reach %1 (Connection refused); trying again").arg(where));
+    // Failing again is no change.
+    QVERIFY(clock.step());
+    QTRY_VERIFY_WITH_TIMEOUT(clock.scheduled(), kWaitMs);
+
+    QVERIFY(broker.start());
+    QVERIFY(clock.step());
+    QVERIFY(news.wait(kWaitMs));
+    QCOMPARE(news.takeFirst().at(0).toString(), "MQTT: connected to " + where);
+
+    broker.stop();
+    QVERIFY(news.wait(kWaitMs));
+    const QString lost = news.takeFirst().at(0).toString();
+    QVERIFY2(lost.startsWith("MQTT: lost the connection to " + where) &&
+                 lost.endsWith("; trying again"),
+             qPrintable(lost));
+    QTRY_VERIFY_WITH_TIMEOUT(clock.scheduled(), kWaitMs);
+    QVERIFY(clock.step());
+    QTRY_VERIFY_WITH_TIMEOUT(clock.scheduled(), kWaitMs);
+    QCOMPARE(news.count(), 0);
 }
 
 void TestMqttPublisher::newestStatePerSlaveAfterTheBrokerReturns() {
