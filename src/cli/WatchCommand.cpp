@@ -81,6 +81,8 @@ int runWatch(const CliOptions& options) {
     const auto commentOf = [&cli](const QString& romId) { return cli.commentOf(romId); };
 
     QObject::connect(&endSignals, &EndSignals::arrived, [&] { end(kOk); });
+    QObject::connect(&series, &MeasuringSeries::troubleBegan, &tellError);
+    QObject::connect(&series, &MeasuringSeries::troubleEnded, &tellError);
     QObject::connect(&series, &MeasuringSeries::cycleLogged, [&](qint64 timeMs) {
         // What the log holds, so that the output shows what was committed.
         QList<Reading> readings;

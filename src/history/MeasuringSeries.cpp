@@ -5,6 +5,7 @@
 #include "registry/Station.h"
 
 #include <QDateTime>
+#include <utility>
 
 namespace quentaris {
 
@@ -13,7 +14,7 @@ MeasuringSeries::MeasuringSeries(Station& station, SlaveListRenderer& list, QStr
     : QObject(parent), station_(station), list_(list), log_(std::move(logPath)),
       utcNow_(utcNow ? std::move(utcNow)
                      : UtcClock([] { return QDateTime::currentMSecsSinceEpoch(); })),
-      messages_(station.messages) {
+      outage_([this](const QString& text) { troubles_.append(text); }) {
     connect(&timer_, &QTimer::timeout, this, &MeasuringSeries::runDueCycle);
     // Queued: the operation that frees the gate has not returned yet when it says so, and a
     // cycle run from inside it would be logged before the cycle it interrupted.
@@ -79,16 +80,23 @@ void MeasuringSeries::runDueCycle() {
 void MeasuringSeries::runCycle() {
     const qint64 timeMs = utcNow_();
     std::optional<QList<Reading>> readings;
+    bool outageEnded = false;
+    troubles_.clear();
     station_.gate.run([&] {
-        messages_.cycleBegins();
-        readings = runMeasuringCycle(station_, list_, messages_, timeMs);
-        messages_.cycleEnded();
+        outage_.cycleBegins();
+        readings = runMeasuringCycle(station_, list_, outage_, timeMs);
+        outageEnded = outage_.cycleEnded();
     });
     // The program is ending: the cycle was cut short, and nothing of it is logged.
     if (!readings || station_.link.ending()) {
         stop();
         return;
     }
+    // Told once the gate is free again, so that no receiver can hold up a cycle.
+    for (const QString& text : std::exchange(troubles_, {}))
+        Q_EMIT troubleBegan(text);
+    if (outageEnded)
+        Q_EMIT troubleEnded(QStringLiteral("Bus wieder bereit: die Messreihe misst wieder"));
     if (!log_.appendCycle(*readings)) {
         station_.messages.showMessage(log_.errorText());
         stop();

@@ -4,6 +4,7 @@
 #include "history/OutageMessages.h"
 
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 
@@ -14,9 +15,11 @@ class SlaveListRenderer;
 
 // A measuring series: a cycle at once, then one every interval, each through the station's gate
 // (a cycle that falls due while another operation runs waits for it) and logged in one
-// transaction. A bus that is not ready is told once per outage, and the series goes on trying;
-// a log that cannot be written is told once and ends the series. The series ends at once when
-// the program ends; the cycle then running is not logged.
+// transaction. Nothing inside a cycle waits for the user: a bus that is not ready is told once
+// per outage through troubleBegan(), its end through troubleEnded(), and the series goes on
+// trying, logging "no answer" meanwhile. A log that cannot be written is told once (a message
+// to the user, after the series has ended) and ends the series. The series ends at once when the
+// program ends; the cycle then running is not logged.
 class MeasuringSeries : public QObject {
     Q_OBJECT
 public:
@@ -43,6 +46,11 @@ Q_SIGNALS:
     void runningChanged(bool running);
     // A cycle's readings were committed to the log.
     void cycleLogged(qint64 timeMs);
+    // Something the user should know while the series goes on, told once when it begins. Emitted
+    // after the cycle that met it; a receiver shows it without waiting for the user.
+    void troubleBegan(const QString& text);
+    // What troubleBegan() told is over.
+    void troubleEnded(const QString& text);
 
 private:
     void runCycle();
@@ -51,7 +59,9 @@ private:
     SlaveListRenderer& list_;
     HistoryLog log_;
     UtcClock utcNow_;
-    OutageMessages messages_;
+    // What the cycle running now has to tell once it is over.
+    QStringList troubles_;
+    OutageMessages outage_;
     QTimer timer_;
     // A cycle fell due while the gate was busy; it runs once the gate is free.
     bool cycleDue_ = false;

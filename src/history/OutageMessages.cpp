@@ -7,12 +7,14 @@ void OutageMessages::showMessage(const QString& text) {
     if (inOutage_)
         return;
     inOutage_ = true;
-    user_.showMessage(text);
+    tell_(text);
 }
 
-void OutageMessages::cycleEnded() {
-    if (!toldThisCycle_)
-        inOutage_ = false;
+bool OutageMessages::cycleEnded() {
+    if (toldThisCycle_ || !inOutage_)
+        return false;
+    inOutage_ = false;
+    return true;
 }
 
 } // namespace quentaris

@@ -20,6 +20,7 @@
 #include "views/Form_SENSOREN.h"
 #include "views/Form_VERLAUF.h"
 #include "views/PortMenuBinding.h"
+#include "views/SeriesNoticeView.h"
 #include "views/SlaveMarkLook.h"
 
 #include <QCloseEvent>
@@ -58,6 +59,7 @@ Form_HAUPT::Form_HAUPT(Station& station, QString programFolder, int intervalSeco
     designClient_ = size().expandedTo(client->minimumSize());
     setMinimumSize(designClient_ + QSize(0, menuBar()->sizeHint().height()));
     resize(minimumSize());
+    new SeriesNoticeView(*this, *series_);
     connectControls();
     new PortMenuBinding(*this, *portMenu_);
 

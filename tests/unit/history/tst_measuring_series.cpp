@@ -7,10 +7,12 @@
 #include "sim/RomCode.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <limits>
 #include <utility>
 
@@ -35,8 +37,15 @@ struct SeriesBench : SimStation {
                            [this] { return std::exchange(nextTime, nextTime + kStep); }};
     QSignalSpy running{&series, &MeasuringSeries::runningChanged};
     QSignalSpy logged{&series, &MeasuringSeries::cycleLogged};
+    // What the series told without waiting for anyone, in order; an end as "ended: <text>".
+    QStringList troubles;
 
     SeriesBench() {
+        QObject::connect(&series, &MeasuringSeries::troubleBegan,
+                         [this](const QString& text) { troubles.append(text); });
+        QObject::connect(&series, &MeasuringSeries::troubleEnded, [this](const QString& text) {
+            troubles.append(QStringLiteral("ended: ") + text);
+        });
         bus().addSensor(ds18b20, 21.5);
         bus().addSensor(ds18s20, 25.0);
         table().SLAVE_ROM[0] = sim::romIdText(ds18b20);
@@ -78,6 +87,7 @@ private Q_SLOTS:
     void refusedStarts_data();
     void refusedStarts();
     void unplugAndReplugAreToldOncePerOutage();
+    void aMessageBoxLeftOpenHoldsNoCycleBack();
     void aDueCycleWaitsForTheBusyGate();
     void programEndingLogsNothing_data();
     void programEndingLogsNothing();
@@ -169,11 +179,13 @@ void TestMeasuringSeries::unplugAndReplugAreToldOncePerOutage() {
     SeriesBench bench;
     QVERIFY(bench.folder.isValid());
     QVERIFY(bench.series.start(60));
+    const QString silent = QStringLiteral("INTERFACE antwortet nicht !");
+    const QString ready = QStringLiteral("Bus wieder bereit: die Messreihe misst wieder");
 
     bench.port.setVanished(true);
     for (int cycle = 0; cycle < 3; ++cycle)
         bench.series.runDueCycle();
-    QCOMPARE(bench.messages.texts, QStringList{"INTERFACE antwortet nicht !"});
+    QCOMPARE(bench.troubles, QStringList{silent});
     QVERIFY(bench.series.running());
 
     bench.port.setVanished(false);
@@ -185,9 +197,36 @@ void TestMeasuringSeries::unplugAndReplugAreToldOncePerOutage() {
 
     QCOMPARE(bench.loggedCycles(), (QStringList{kChecked, kNoAnswer, kNoAnswer, kNoAnswer, kChecked,
                                                 kChecked, kNoAnswer}));
-    QCOMPARE(bench.messages.texts, QStringList(2, QStringLiteral("INTERFACE antwortet nicht !")));
+    QCOMPARE(bench.troubles, (QStringList{silent, QStringLiteral("ended: ") + ready, silent}));
+    // Nothing went to the message boxes, which wait for the user.
+    QCOMPARE(bench.messages.texts, QStringList());
     QCOMPARE(bench.logged.size(), 7);
     QVERIFY(bench.series.running());
+}
+
+void TestMeasuringSeries::aMessageBoxLeftOpenHoldsNoCycleBack() {
+    SeriesBench bench;
+    QVERIFY(bench.folder.isValid());
+    // Every box stays open until the test closes it, as a modal box runs its own event loop until
+    // someone clicks OK; meanwhile the series' timer goes on.
+    QEventLoop boxOpen;
+    bench.messages.whileShown = [&boxOpen] { boxOpen.exec(); };
+    bench.port.setVanished(true);
+    qsizetype loggedWhileOpen = -1;
+    QTimer::singleShot(4500, [&] {
+        loggedWhileOpen = bench.logged.size();
+        boxOpen.quit();
+    });
+
+    QVERIFY(bench.series.start(2));
+    QTRY_VERIFY_WITH_TIMEOUT(loggedWhileOpen >= 0, 20000);
+
+    // Cycles at 0, 2 and 4 s; a busy machine may make the last one late.
+    QVERIFY2(loggedWhileOpen >= 2, qPrintable(QString::number(loggedWhileOpen)));
+    QCOMPARE(bench.loggedCycles().first(), kNoAnswer);
+    // Told once for the whole outage, and not as a box.
+    QCOMPARE(bench.troubles, QStringList{QStringLiteral("COM PORT kann nicht geöffnet werden")});
+    QCOMPARE(bench.messages.texts, QStringList());
 }
 
 void TestMeasuringSeries::aDueCycleWaitsForTheBusyGate() {
