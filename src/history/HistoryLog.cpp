@@ -6,6 +6,7 @@
 #include "history/LogSchema.h"
 
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -15,6 +16,12 @@ namespace {
 
 QVariant nullableDouble(const std::optional<double>& value) {
     return value ? QVariant(*value) : QVariant(QMetaType::fromType<double>());
+}
+
+std::optional<int> userVersion(QSqlQuery& query) {
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        return std::nullopt;
+    return query.value(0).toInt();
 }
 
 } // namespace
@@ -66,8 +73,8 @@ bool HistoryLog::open() {
             return false;
     }
 
-    auto database =
-        std::make_unique<LogDatabase>(path_, QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    auto database = std::make_unique<LogDatabase>(
+        path_, QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeout_.count()));
     QSqlDatabase& db = database->db();
     if (!db.open()) {
         errorText_ = info.exists() ? logUnwritableText(path_) : logNotMadeText(path_);
@@ -78,16 +85,24 @@ bool HistoryLog::open() {
     // power cut may take the last ones back, never leaving the file inconsistent.
     if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next() ||
         query.value(0).toString() != QLatin1String("wal") ||
-        !query.exec(QStringLiteral("PRAGMA synchronous=NORMAL")) ||
-        !query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        !query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))) {
         errorText_ = logUnwritableText(path_);
         return false;
     }
-    bool made = query.exec(QStringLiteral("PRAGMA user_version")) && query.next();
-    if (made && query.value(0).toInt() == 0)
-        made = makeLogSchema(query);
-    if (!made || !query.exec(QStringLiteral("COMMIT"))) {
-        query.exec(QStringLiteral("ROLLBACK"));
+    // Only a log still to be made takes the write lock here: a log that another program holds
+    // busy opens, and its cycles wait for the lock.
+    std::optional<int> version = userVersion(query);
+    if (version == 0) {
+        // Made in one transaction, by whichever program comes first.
+        const bool made =
+            query.exec(QStringLiteral("BEGIN IMMEDIATE")) && (version = userVersion(query)) &&
+            (*version != 0 || makeLogSchema(query)) && query.exec(QStringLiteral("COMMIT"));
+        if (!made) {
+            query.exec(QStringLiteral("ROLLBACK"));
+            version.reset();
+        }
+    }
+    if (!version) {
         errorText_ = logUnwritableText(path_);
         return false;
     }
@@ -98,16 +113,24 @@ bool HistoryLog::open() {
 
 bool HistoryLog::appendCycle(const QList<Reading>& readings) {
     errorText_.clear();
+    busy_ = false;
     if (access_ != Access::Writing) {
         errorText_ = access_ == Access::Closed ? logNotOpenText(path_) : logUnwritableText(path_);
         return false;
     }
     QSqlDatabase& db = database_->db();
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+    // Another program holding the lock (SQLITE_BUSY, SQLITE_LOCKED) is no failure of the log.
+    const auto failed = [&](const QSqlQuery& failing) {
+        constexpr int kBusy = 5;
+        constexpr int kLocked = 6;
+        const int code = sqliteResultCode(failing.lastError());
+        busy_ = code == kBusy || code == kLocked;
         errorText_ = logUnwritableText(path_);
         return false;
-    }
+    };
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return failed(query);
     QHash<QString, qint64> newSlaves;
     const auto slaveId = [&](const QString& romId) -> std::optional<qint64> {
         if (const auto known = slaveIds_.constFind(romId); known != slaveIds_.cend())

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +21,9 @@ class LogDatabase;
 // milliseconds. Never overwrites a file that is not its own.
 class HistoryLog {
 public:
+    // How long a write waits for another program's lock on the log before it gives up as busy.
+    static constexpr std::chrono::milliseconds kBusyTimeout{2000};
+
     explicit HistoryLog(QString path);
     ~HistoryLog();
     HistoryLog(const HistoryLog&) = delete;
@@ -44,6 +48,11 @@ public:
     // read-only folder, a log opened for reading), none, with errorText() set and earlier cycles
     // untouched.
     bool appendCycle(const QList<Reading>& readings);
+    // Whether the last append failed only because another program held the log's lock past the
+    // busy time-out (a backup, a second series): nothing was written, a later try may succeed.
+    bool busy() const { return busy_; }
+    // For the writes from the next open() on.
+    void setBusyTimeout(std::chrono::milliseconds timeout) { busyTimeout_ = timeout; }
 
     // The first and last reading's time; none for an empty log.
     std::optional<std::pair<qint64, qint64>> timeSpan() const;
@@ -68,6 +77,8 @@ private:
     QString path_;
     mutable QString errorText_; // the reading calls report their failures too
     Access access_ = Access::Closed;
+    std::chrono::milliseconds busyTimeout_ = kBusyTimeout;
+    bool busy_ = false;
     std::unique_ptr<LogDatabase> database_; // while writing
     // ROM id -> slave row, for the writes; filled from committed rows only.
     QHash<QString, qint64> slaveIds_;

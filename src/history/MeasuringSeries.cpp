@@ -5,9 +5,16 @@
 #include "registry/Station.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <utility>
 
 namespace quentaris {
+
+namespace {
+
+constexpr int kDaySeconds = 24 * 60 * 60;
+
+} // namespace
 
 MeasuringSeries::MeasuringSeries(Station& station, SlaveListRenderer& list, QString logPath,
                                  UtcClock utcNow, QObject* parent)
@@ -55,6 +62,15 @@ void MeasuringSeries::stop() {
     if (!running())
         return;
     timer_.stop();
+    if (!kept_.isEmpty() && (!writeKept() || !kept_.isEmpty())) {
+        station_.messages.showMessage(
+            QStringLiteral(
+                "%1 aufbewahrte Messungen konnten nicht mehr in den Verlauf geschrieben werden: %2")
+                .arg(kept_.size())
+                .arg(log_.path()));
+        kept_.clear();
+    }
+    toldBusy_ = toldDropped_ = false;
     Q_EMIT runningChanged(false);
 }
 
@@ -97,12 +113,51 @@ void MeasuringSeries::runCycle() {
         Q_EMIT troubleBegan(text);
     if (outageEnded)
         Q_EMIT troubleEnded(QStringLiteral("Bus wieder bereit: die Messreihe misst wieder"));
-    if (!log_.appendCycle(*readings)) {
-        station_.messages.showMessage(log_.errorText());
+    kept_.append({timeMs, std::move(*readings)});
+    if (!writeKept()) {
+        // Told after the end, so that no cycle runs while the user reads it.
+        const QString error = log_.errorText();
+        kept_.clear();
         stop();
+        station_.messages.showMessage(error);
         return;
     }
-    Q_EMIT cycleLogged(timeMs);
+    keepADayAtMost();
+}
+
+void MeasuringSeries::keepADayAtMost() {
+    if (kept_.size() <= std::max(1, kDaySeconds / intervalSeconds_))
+        return;
+    kept_.removeFirst();
+    if (!std::exchange(toldDropped_, true))
+        Q_EMIT troubleBegan(
+            QStringLiteral("Verlauf seit einem Tag gesperrt: die ältesten aufbewahrten Messungen "
+                           "gehen verloren: %1")
+                .arg(log_.path()));
+}
+
+bool MeasuringSeries::writeKept() {
+    while (!kept_.isEmpty()) {
+        if (!log_.appendCycle(kept_.constFirst().readings)) {
+            if (!log_.busy())
+                return false;
+            // Told once the lock outlasts an interval: a second cycle waits for it.
+            if (kept_.size() > 1 && !std::exchange(toldBusy_, true))
+                Q_EMIT troubleBegan(
+                    QStringLiteral("Verlauf von einem anderen Programm gesperrt: die Messungen "
+                                   "werden aufbewahrt und nachgetragen: %1")
+                        .arg(log_.path()));
+            return true;
+        }
+        Q_EMIT cycleLogged(kept_.takeFirst().timeMs);
+    }
+    const bool told = toldBusy_ || toldDropped_;
+    toldBusy_ = toldDropped_ = false;
+    if (told)
+        Q_EMIT troubleEnded(
+            QStringLiteral("Verlauf wieder frei: die aufbewahrten Messungen sind nachgetragen: %1")
+                .arg(log_.path()));
+    return true;
 }
 
 } // namespace quentaris

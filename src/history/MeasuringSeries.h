@@ -17,9 +17,14 @@ class SlaveListRenderer;
 // (a cycle that falls due while another operation runs waits for it) and logged in one
 // transaction. Nothing inside a cycle waits for the user: a bus that is not ready is told once
 // per outage through troubleBegan(), its end through troubleEnded(), and the series goes on
-// trying, logging "no answer" meanwhile. A log that cannot be written is told once (a message
-// to the user, after the series has ended) and ends the series. The series ends at once when the
-// program ends; the cycle then running is not logged.
+// trying, logging "no answer" meanwhile.
+//
+// A log that another program holds locked (a backup, a second series) is no failure: its cycles
+// are kept in memory and written in order, each in its own transaction, once the log takes them;
+// told once when the lock outlasts an interval. At most a day of cycles is kept; past that the
+// oldest go, told once. Only a log that cannot be written (full disk, read-only file, I/O error)
+// ends the series, told as a message to the user once it has ended. The series ends at once when
+// the program ends: the cycle then running is not logged, the kept ones get a last try.
 class MeasuringSeries : public QObject {
     Q_OBJECT
 public:
@@ -44,7 +49,7 @@ public:
 
 Q_SIGNALS:
     void runningChanged(bool running);
-    // A cycle's readings were committed to the log.
+    // A cycle's readings were committed to the log (later than measured when it was busy).
     void cycleLogged(qint64 timeMs);
     // Something the user should know while the series goes on, told once when it begins. Emitted
     // after the cycle that met it; a receiver shows it without waiting for the user.
@@ -53,7 +58,17 @@ Q_SIGNALS:
     void troubleEnded(const QString& text);
 
 private:
+    struct KeptCycle {
+        qint64 timeMs = 0;
+        QList<Reading> readings;
+    };
+
     void runCycle();
+    // Of the cycles the log has not taken, lets the oldest go past a day of them.
+    void keepADayAtMost();
+    // Writes the kept cycles, oldest first, as far as the log takes them; false when it failed
+    // for another reason than another program's lock.
+    bool writeKept();
 
     Station& station_;
     SlaveListRenderer& list_;
@@ -65,6 +80,9 @@ private:
     QTimer timer_;
     // A cycle fell due while the gate was busy; it runs once the gate is free.
     bool cycleDue_ = false;
+    QList<KeptCycle> kept_;
+    bool toldBusy_ = false;
+    bool toldDropped_ = false;
     int intervalSeconds_ = 0;
 };
 

@@ -182,6 +182,7 @@ private Q_SLOTS:
     void readOnlyPlaces_data();
     void readOnlyPlaces();
     void fullDiskKeepsEarlierCycles();
+    void lockedLogIsBusyNotBroken();
     void bucketWidth_data();
     void bucketWidth();
     void plotMatchesEveryReading_data();
@@ -475,6 +476,7 @@ void TestHistoryLog::fullDiskKeepsEarlierCycles() {
     {
         const FileSizeLimit full(used + 8192);
         QVERIFY(!log.appendCycle(large));
+        QVERIFY(!log.busy());
         QCOMPARE(log.errorText(), QStringLiteral("Verlauf kann nicht geschrieben werden: ") + path);
         QCOMPARE(readAll(log), sorted(cycles[0] + cycles[1]));
         QCOMPARE(log.plotSeries(kStart, kStart + kDay, 100).size(), 3);
@@ -488,6 +490,28 @@ void TestHistoryLog::fullDiskKeepsEarlierCycles() {
     QCOMPARE(
         again.plotSeries(kStart, kStart + 2 * kDay - 1, 1),
         bruteForcePlot(cycles[0] + cycles[1] + cycles[2], kStart, kStart + 2 * kDay - 1, 2 * kDay));
+}
+
+void TestHistoryLog::lockedLogIsBusyNotBroken() {
+    ProgramFolder folder;
+    QVERIFY(folder.valid());
+    const QString path = folder.path() + QStringLiteral("/log.sqlite");
+    const QList<QList<Reading>> cycles = someCycles();
+    QVERIFY(writeClosedLog(path, cycles[0]));
+    RawConnection other(path);
+    QVERIFY(other.opened());
+    QVERIFY(other.run({QStringLiteral("BEGIN IMMEDIATE")}).isValid());
+
+    HistoryLog log(path);
+    log.setBusyTimeout(std::chrono::milliseconds(10));
+    // Opening needs no write lock; the write does, and is told apart from a failure.
+    QVERIFY2(log.open(), qPrintable(log.errorText()));
+    QVERIFY(!log.appendCycle(cycles[1]));
+    QVERIFY(log.busy());
+    QVERIFY(other.run({QStringLiteral("ROLLBACK")}).isValid());
+    QVERIFY(log.appendCycle(cycles[1]));
+    QVERIFY(!log.busy());
+    QCOMPARE(readAll(log), sorted(cycles[0] + cycles[1]));
 }
 
 void TestHistoryLog::bucketWidth_data() {

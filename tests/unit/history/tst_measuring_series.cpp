@@ -10,6 +10,8 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -41,6 +43,8 @@ struct SeriesBench : SimStation {
     QStringList troubles;
 
     SeriesBench() {
+        // Another program's lock is waited for briefly, so that the tests stay quick.
+        series.log().setBusyTimeout(std::chrono::milliseconds(10));
         QObject::connect(&series, &MeasuringSeries::troubleBegan,
                          [this](const QString& text) { troubles.append(text); });
         QObject::connect(&series, &MeasuringSeries::troubleEnded, [this](const QString& text) {
@@ -75,6 +79,47 @@ struct SeriesBench : SimStation {
     }
 };
 
+// Another program holding the log's write lock from a connection of its own (a backup, a second
+// series, sqlite3 in a transaction) until released.
+class LogLock {
+public:
+    explicit LogLock(const QString& path) {
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
+        db_.setDatabaseName(path);
+        locked_ = db_.open() && QSqlQuery(db_).exec(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    ~LogLock() {
+        release();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(kName);
+    }
+    LogLock(const LogLock&) = delete;
+    LogLock& operator=(const LogLock&) = delete;
+
+    bool locked() const { return locked_; }
+    void release() {
+        if (std::exchange(locked_, false))
+            QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
+        db_.close();
+    }
+
+private:
+    static constexpr auto kName = "another program";
+    QSqlDatabase db_;
+    bool locked_ = false;
+};
+
+QString busyText(const QString& path) {
+    return QStringLiteral("Verlauf von einem anderen Programm gesperrt: die Messungen werden "
+                          "aufbewahrt und nachgetragen: ") +
+           path;
+}
+QString freeText(const QString& path) {
+    return QStringLiteral("ended: Verlauf wieder frei: die aufbewahrten Messungen sind "
+                          "nachgetragen: ") +
+           path;
+}
+
 const QString kChecked = QStringLiteral("checked checked");
 const QString kNoAnswer = QStringLiteral("no answer no answer");
 
@@ -92,6 +137,10 @@ private Q_SLOTS:
     void programEndingLogsNothing_data();
     void programEndingLogsNothing();
     void aLogThatCannotBeWrittenEndsTheSeries();
+    void aBusyLogKeepsItsCyclesInOrder();
+    void keptCyclesAreBoundedToADay();
+    void theEndTriesTheKeptCyclesOnce_data();
+    void theEndTriesTheKeptCyclesOnce();
 };
 
 void TestMeasuringSeries::startRunsTheFirstCycleAtOnce() {
@@ -305,6 +354,95 @@ void TestMeasuringSeries::aLogThatCannotBeWrittenEndsTheSeries() {
     bench.series.runDueCycle();
     QCOMPARE(bench.messages.texts.size(), 1);
     QCOMPARE(bench.loggedCycles(), QStringList{kChecked});
+}
+
+void TestMeasuringSeries::aBusyLogKeepsItsCyclesInOrder() {
+    SeriesBench bench;
+    QVERIFY(bench.folder.isValid());
+    QVERIFY(bench.series.start(60));
+    const QString path = bench.series.log().path();
+
+    {
+        LogLock lock(path);
+        QVERIFY(lock.locked());
+        for (int interval = 0; interval < 3; ++interval)
+            bench.series.runDueCycle();
+        // Kept, not lost, and not the end of the series; told once.
+        QVERIFY(bench.series.running());
+        QCOMPARE(bench.logged.size(), 1);
+        QCOMPARE(bench.troubles, QStringList{busyText(path)});
+    }
+    bench.series.runDueCycle();
+
+    // Every cycle, committed in the order measured.
+    QCOMPARE(bench.loggedTimes(), (QList<qint64>{kStart, kStart + kStep, kStart + 2 * kStep,
+                                                 kStart + 3 * kStep, kStart + 4 * kStep}));
+    QCOMPARE(bench.loggedCycles(), QStringList(5, kChecked));
+    QCOMPARE(bench.troubles, (QStringList{busyText(path), freeText(path)}));
+    QCOMPARE(bench.messages.texts, QStringList());
+}
+
+void TestMeasuringSeries::keptCyclesAreBoundedToADay() {
+    SeriesBench bench;
+    QVERIFY(bench.folder.isValid());
+    const QString path = bench.series.log().path();
+    QVERIFY(HistoryLog(path).open());
+    LogLock lock(path);
+    QVERIFY(lock.locked());
+
+    // Every twelve hours: a day is two cycles. A log held busy opens all the same.
+    QVERIFY(bench.series.start(12 * 60 * 60));
+    for (int interval = 0; interval < 3; ++interval)
+        bench.series.runDueCycle();
+    QCOMPARE(bench.logged.size(), 0);
+    lock.release();
+    bench.series.runDueCycle();
+
+    // The two oldest went to keep a day.
+    QCOMPARE(bench.loggedTimes(),
+             (QList<qint64>{kStart + 2 * kStep, kStart + 3 * kStep, kStart + 4 * kStep}));
+    QCOMPARE(bench.troubles,
+             (QStringList{busyText(path),
+                          QStringLiteral("Verlauf seit einem Tag gesperrt: die ältesten "
+                                         "aufbewahrten Messungen gehen verloren: ") +
+                              path,
+                          freeText(path)}));
+    QVERIFY(bench.series.running());
+}
+
+void TestMeasuringSeries::theEndTriesTheKeptCyclesOnce_data() {
+    QTest::addColumn<bool>("released"); // before the end
+
+    QTest::newRow("free at the end: written") << true;
+    QTest::newRow("still busy at the end: told") << false;
+}
+
+void TestMeasuringSeries::theEndTriesTheKeptCyclesOnce() {
+    QFETCH(bool, released);
+    SeriesBench bench;
+    QVERIFY(bench.folder.isValid());
+    QVERIFY(bench.series.start(60));
+    const QString path = bench.series.log().path();
+    LogLock lock(path);
+    QVERIFY(lock.locked());
+    bench.series.runDueCycle();
+    bench.series.runDueCycle();
+    if (released)
+        lock.release();
+
+    bench.series.stop();
+
+    QVERIFY(!bench.series.running());
+    if (released) {
+        QCOMPARE(bench.loggedCycles(), QStringList(3, kChecked));
+        QCOMPARE(bench.messages.texts, QStringList());
+    } else {
+        QCOMPARE(bench.logged.size(), 1);
+        QCOMPARE(bench.messages.texts,
+                 QStringList{QStringLiteral("2 aufbewahrte Messungen konnten nicht mehr in den "
+                                            "Verlauf geschrieben werden: ") +
+                             path});
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMeasuringSeries)
