@@ -74,7 +74,9 @@ struct MqttPublisher::Client {
     // After every call into the library: handles what its callbacks recorded, watches its
     // current socket and schedules a reconnect when the connection is gone.
     void settle();
-    // Handles the recorded CONNACKs; the refusal's text when the broker refused for good.
+    // Handles the recorded CONNACKs; the refusal's text when the broker refused for good, which
+    // it does only before it ever accepted us: a refusal after that (a password changed on the
+    // broker) is told once and retried with the back-off, as the next try may be let in.
     QString takeConnacks();
     void watch(int socket);
     // Keeps why a call into the library failed, for the next line told.
@@ -106,7 +108,9 @@ struct MqttPublisher::Client {
     QSocketNotifier* writer = nullptr;
     int watched = -1;
     bool isConnected = false;
+    bool everAccepted = false;
     bool refused = false;
+    bool refusalTold = false;
     // The connection's being down was told; the failed retries that follow are not news.
     bool downTold = false;
     QString lastError;
@@ -176,7 +180,9 @@ bool MqttPublisher::Client::start(QString& error) {
         return false;
     }
 
+    everAccepted = false;
     refused = false;
+    refusalTold = false;
     nextRetry = kFirstRetry;
     housekeeping.start();
     downTold = false;
@@ -194,16 +200,25 @@ QString MqttPublisher::Client::takeConnacks() {
     for (const int code : codes) {
         if (code == 0) {
             isConnected = true;
+            everAccepted = true;
+            refusalTold = false;
             nextRetry = kFirstRetry;
             announceAll();
         } else if (refusedForGood(code)) {
-            refused = true;
-            refusal = QStringLiteral("MQTT: the broker %1:%2 refused the connection%3: %4")
-                          .arg(settings.host)
-                          .arg(settings.port)
-                          .arg(settings.user.isEmpty() ? QString()
-                                                       : QStringLiteral(" as ") + settings.user,
-                               QString::fromUtf8(mosquitto_connack_string(code)));
+            const QString text =
+                QStringLiteral("MQTT: the broker %1 refused the connection%2: %3")
+                    .arg(brokerName(),
+                         settings.user.isEmpty() ? QString()
+                                                 : QStringLiteral(" as ") + settings.user,
+                         QString::fromUtf8(mosquitto_connack_string(code)));
+            if (!everAccepted) {
+                refused = true;
+                refusal = text;
+            } else if (!refusalTold) {
+                refusalTold = true;
+                downTold = true;
+                tell(text + QStringLiteral("; trying again"));
+            }
         }
     }
     return refusal;

@@ -56,10 +56,11 @@ public:
 
 Q_SIGNALS:
     void connectedChanged(bool connected);
-    // The broker refused us (wrong user or password, not authorised): retrying will not help.
+    // The broker refused us before it ever accepted us (wrong user or password, not authorised):
+    // retrying will not help. A refusal after an accepted connection is news and retried.
     void refused(const QString& reason);
     // One line for the operator at each change of the connection: connected, lost, cannot be
-    // reached. It names the broker's host and port, never the password.
+    // reached, refused. It names the broker's host and port, never the password.
     void news(const QString& text);
 
 private:

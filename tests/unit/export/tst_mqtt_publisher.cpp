@@ -97,7 +97,10 @@ QByteArray retained(const MosquittoBroker& broker, const QString& topic) {
 // Retries come only when the test steps the clock.
 class SteppedRetryClock final : public RetryClock {
 public:
-    void schedule(Duration, std::function<void()> retry) override { retry_ = std::move(retry); }
+    void schedule(Duration delay, std::function<void()> retry) override {
+        delays.append(delay);
+        retry_ = std::move(retry);
+    }
     void cancel() override { retry_ = nullptr; }
     bool scheduled() const override { return bool(retry_); }
 
@@ -108,6 +111,8 @@ public:
             retry();
         return bool(retry);
     }
+
+    QList<Duration> delays; // asked for, in order
 
 private:
     std::function<void()> retry_;
@@ -164,6 +169,7 @@ private Q_SLOTS:
     void credentials_data();
     void credentials();
     void refusalPrintedByAProcessHidesThePassword();
+    void refusalAfterAnAcceptedConnectionIsRetried();
 };
 
 void TestMqttPublisher::startRefusesSettingsThatCannotWork_data() {
@@ -587,6 +593,53 @@ void TestMqttPublisher::refusalPrintedByAProcessHidesThePassword() {
     const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
     QVERIFY2(output.contains("refused: ") && output.contains("not authorised"), output);
     QVERIFY(!output.contains(password.toUtf8()));
+}
+
+void TestMqttPublisher::refusalAfterAnAcceptedConnectionIsRetried() {
+    using namespace std::chrono_literals;
+    MosquittoBroker broker;
+    QVERIFY(broker.addUser(QStringLiteral("alice"), QStringLiteral("Corr3ct-Horse")));
+    QVERIFY(broker.start());
+    MqttSettings settings = settingsFor(broker.port(), QStringLiteral("changed"));
+    settings.user = QStringLiteral("alice");
+    settings.password = QStringLiteral("Corr3ct-Horse");
+    SteppedRetryClock clock;
+    MqttPublisher publisher(settings, &clock);
+    QSignalSpy changes(&publisher, &MqttPublisher::connectedChanged);
+    QSignalSpy refusals(&publisher, &MqttPublisher::refused);
+    QSignalSpy news(&publisher, &MqttPublisher::news);
+    QString error;
+    QVERIFY2(publisher.start(error), qPrintable(error));
+    QVERIFY(changes.wait(kWaitMs));
+
+    // Her password changes on the broker, which restarts.
+    QVERIFY(broker.addUser(QStringLiteral("alice"), QStringLiteral("N3w-Staple")));
+    QVERIFY(broker.restart());
+    QTRY_VERIFY_WITH_TIMEOUT(clock.scheduled(), kWaitMs);
+    news.clear();
+    for (int refused = 0; refused < 3; ++refused) {
+        QVERIFY(clock.step());
+        QTRY_VERIFY_WITH_TIMEOUT(clock.scheduled(), kWaitMs);
+    }
+    QCOMPARE(refusals.count(), 0);
+    QCOMPARE(news.count(), 1);
+    const QString told = news.constFirst().at(0).toString();
+    QVERIFY2(told.startsWith(QStringLiteral("MQTT: the broker 127.0.0.1:%1 refused the connection "
+                                            "as alice: ")
+                                 .arg(broker.port())) &&
+                 told.contains("not authorised") && told.endsWith("; trying again"),
+             qPrintable(told));
+    QVERIFY(!told.contains(settings.password));
+    // Each retry waits twice as long as the one before.
+    QCOMPARE(clock.delays, (QList<RetryClock::Duration>{1s, 2s, 4s, 8s}));
+
+    // Back to the password it has: admitted again.
+    QVERIFY(broker.addUser(QStringLiteral("alice"), QStringLiteral("Corr3ct-Horse")));
+    QVERIFY(broker.restart());
+    QVERIFY(clock.step());
+    QTRY_VERIFY_WITH_TIMEOUT(publisher.connected(), kWaitMs);
+    QCOMPARE(news.constLast().at(0).toString(),
+             QStringLiteral("MQTT: connected to the broker 127.0.0.1:%1").arg(broker.port()));
 }
 
 int main(int argc, char* argv[]) {
