@@ -24,7 +24,7 @@ struct MqttSettings {
     QString password;        // read from a file or the environment by the caller
     QString busName;         // <bus> in quentaris/<bus>/<ROM id>/state
     int intervalSeconds = 0; // of the series: states older than a few are taken as gone
-    QString clientId;        // empty: made from the bus name
+    QString clientId;        // empty: the bus name and a random part, unique per process
 };
 
 // Host, port, TLS and user from "mqtt://[user@]host[:port]" or "mqtts://..."; nullopt with
