@@ -50,7 +50,7 @@ Exit codes:
   0 ok                  1 usage               2 port cannot be opened
   3 port in use         4 interface silent    5 line shorted
   6 no presence pulse   7 a reading failed its check, gave no answer or a power-on value
-  8 log or file error   9 MQTT broker refused or MQTT settings unusable
+  8 log or file error   9 MQTT broker refused at the start, or MQTT settings unusable
   10 a sensor did not take the settings (read back otherwise: a clone?) or could not be
      read back
 

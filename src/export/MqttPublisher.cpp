@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
@@ -29,6 +30,10 @@ constexpr int kKeepAliveSeconds = 30;
 constexpr auto kHousekeeping = 1s;
 constexpr auto kFirstRetry = 1s;
 constexpr auto kLongestRetry = 60s;
+// A connection lost sooner than this after the broker accepted it was dropped rather than ended
+// by an outage; the back-off goes on growing. So many such drops in a row are told.
+constexpr auto kSteadyConnection = 2 * kLongestRetry;
+constexpr int kDropsUntilTold = 3;
 // Acknowledged delivery, so that stop() knows when everything has reached the broker.
 constexpr int kQos = 1;
 // How long stop() waits for the broker: connecting, acknowledgements, the disconnect.
@@ -74,7 +79,9 @@ struct MqttPublisher::Client {
     // After every call into the library: handles what its callbacks recorded, watches its
     // current socket and schedules a reconnect when the connection is gone.
     void settle();
-    // Handles the recorded CONNACKs; the refusal's text when the broker refused for good.
+    // Handles the recorded CONNACKs; the refusal's text when the broker refused for good, which
+    // it does only before it ever accepted us: a refusal after that (a password changed on the
+    // broker) is told once and retried with the back-off, as the next try may be let in.
     QString takeConnacks();
     void watch(int socket);
     // Keeps why a call into the library failed, for the next line told.
@@ -106,7 +113,13 @@ struct MqttPublisher::Client {
     QSocketNotifier* writer = nullptr;
     int watched = -1;
     bool isConnected = false;
+    QString clientId;
+    RetryClock::Duration connectedAt{};
+    int shortConnections = 0;   // in a row
+    bool keepsDropping = false; // told; the single changes of the drops are not
+    bool everAccepted = false;
     bool refused = false;
+    bool refusalTold = false;
     // The connection's being down was told; the failed retries that follow are not news.
     bool downTold = false;
     QString lastError;
@@ -139,9 +152,13 @@ bool MqttPublisher::Client::start(QString& error) {
         error = QStringLiteral("MQTT: the library does not start");
         return false;
     }
-    const QString clientId = settings.clientId.isEmpty()
-                                 ? QStringLiteral("quentaris-") + settings.busName
-                                 : settings.clientId;
+    // Unique, or two publishers of one bus name (two hosts called raspberrypi, each with a
+    // COM1) would take the connection from each other again and again.
+    clientId = settings.clientId.isEmpty()
+                   ? QStringLiteral("quentaris-%1-%2")
+                         .arg(settings.busName)
+                         .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'))
+                   : settings.clientId;
     mosq = mosquitto_new(clientId.toUtf8().constData(), true, this);
     if (!mosq) {
         error = QStringLiteral("MQTT: the library cannot make a client");
@@ -176,7 +193,11 @@ bool MqttPublisher::Client::start(QString& error) {
         return false;
     }
 
+    everAccepted = false;
+    shortConnections = 0;
+    keepsDropping = false;
     refused = false;
+    refusalTold = false;
     nextRetry = kFirstRetry;
     housekeeping.start();
     downTold = false;
@@ -194,16 +215,25 @@ QString MqttPublisher::Client::takeConnacks() {
     for (const int code : codes) {
         if (code == 0) {
             isConnected = true;
-            nextRetry = kFirstRetry;
+            everAccepted = true;
+            refusalTold = false;
+            connectedAt = clock.now();
             announceAll();
         } else if (refusedForGood(code)) {
-            refused = true;
-            refusal = QStringLiteral("MQTT: the broker %1:%2 refused the connection%3: %4")
-                          .arg(settings.host)
-                          .arg(settings.port)
-                          .arg(settings.user.isEmpty() ? QString()
-                                                       : QStringLiteral(" as ") + settings.user,
-                               QString::fromUtf8(mosquitto_connack_string(code)));
+            const QString text =
+                QStringLiteral("MQTT: the broker %1 refused the connection%2: %3")
+                    .arg(brokerName(),
+                         settings.user.isEmpty() ? QString()
+                                                 : QStringLiteral(" as ") + settings.user,
+                         QString::fromUtf8(mosquitto_connack_string(code)));
+            if (!everAccepted) {
+                refused = true;
+                refusal = text;
+            } else if (!refusalTold) {
+                refusalTold = true;
+                downTold = true;
+                tell(text + QStringLiteral("; trying again"));
+            }
         }
     }
     return refusal;
@@ -217,10 +247,17 @@ void MqttPublisher::Client::settle() {
     const int socket = mosquitto_socket(mosq);
     watch(socket);
     bool wentDown = false;
+    bool droppedAgain = false;
     if (socket < 0) {
         if (isConnected) {
             isConnected = false;
             wentDown = true;
+            if (clock.now() - connectedAt < kSteadyConnection) {
+                droppedAgain = ++shortConnections == kDropsUntilTold;
+            } else {
+                shortConnections = 0;
+                nextRetry = kFirstRetry;
+            }
             unacknowledged.clear();
             for (auto& entry : slaves)
                 entry.second.announced.clear();
@@ -236,12 +273,29 @@ void MqttPublisher::Client::settle() {
     if (cameUp) {
         downTold = false;
         lastError.clear();
-        tell(QStringLiteral("MQTT: connected to the broker %1").arg(brokerName()));
+        if (!keepsDropping)
+            tell(QStringLiteral("MQTT: connected to the broker %1 as %2")
+                     .arg(brokerName(), clientId));
     }
-    if (wentDown) {
+    if (keepsDropping && isConnected && clock.now() - connectedAt >= kSteadyConnection) {
+        keepsDropping = false;
+        shortConnections = 0;
+        tell(QStringLiteral("MQTT: the connection to the broker %1 holds again").arg(brokerName()));
+    }
+    if (droppedAgain) {
+        keepsDropping = true;
         downTold = true;
-        tell(QStringLiteral("MQTT: lost the connection to the broker %1%2; trying again")
-                 .arg(brokerName(), becauseOfLastError()));
+        tell(QStringLiteral("MQTT: the broker %1 keeps dropping the connection soon after "
+                            "accepting it (%2 times in a row; another client with the id %3?); "
+                            "trying again, with longer waits")
+                 .arg(brokerName())
+                 .arg(kDropsUntilTold)
+                 .arg(clientId));
+    } else if (wentDown) {
+        downTold = true;
+        if (!keepsDropping)
+            tell(QStringLiteral("MQTT: lost the connection to the broker %1%2; trying again")
+                     .arg(brokerName(), becauseOfLastError()));
     } else if (socket < 0 && !isConnected && !refused && !downTold) {
         downTold = true;
         tell(QStringLiteral("MQTT: cannot reach the broker %1%2; trying again")

@@ -24,7 +24,7 @@ struct MqttSettings {
     QString password;        // read from a file or the environment by the caller
     QString busName;         // <bus> in quentaris/<bus>/<ROM id>/state
     int intervalSeconds = 0; // of the series: states older than a few are taken as gone
-    QString clientId;        // empty: made from the bus name
+    QString clientId;        // empty: the bus name and a random part, unique per process
 };
 
 // Host, port, TLS and user from "mqtt://[user@]host[:port]" or "mqtts://..."; nullopt with
@@ -56,10 +56,11 @@ public:
 
 Q_SIGNALS:
     void connectedChanged(bool connected);
-    // The broker refused us (wrong user or password, not authorised): retrying will not help.
+    // The broker refused us before it ever accepted us (wrong user or password, not authorised):
+    // retrying will not help. A refusal after an accepted connection is news and retried.
     void refused(const QString& reason);
     // One line for the operator at each change of the connection: connected, lost, cannot be
-    // reached. It names the broker's host and port, never the password.
+    // reached, refused. It names the broker's host and port, never the password.
     void news(const QString& text);
 
 private:

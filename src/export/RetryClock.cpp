@@ -5,6 +5,7 @@
 namespace quentaris {
 
 TimerRetryClock::TimerRetryClock() {
+    elapsed_.start();
     timer_.setSingleShot(true);
     timer_.callOnTimeout([this] {
         // The retry may schedule the next one.
@@ -12,6 +13,10 @@ TimerRetryClock::TimerRetryClock() {
         if (retry)
             retry();
     });
+}
+
+RetryClock::Duration TimerRetryClock::now() const {
+    return Duration(elapsed_.elapsed());
 }
 
 void TimerRetryClock::schedule(Duration delay, std::function<void()> retry) {

@@ -162,6 +162,7 @@ private Q_SLOTS:
     void publishesToTheBroker();
     void wrongPasswordIsRefused();
     void brokerChangesAreToldOnStderr();
+    void refusalAfterAGoodStartKeepsTheSeries();
 
 private:
     QString folder() const { return folder_->path(); }
@@ -399,6 +400,29 @@ void TestCliWatch::brokerChangesAreToldOnStderr() {
     QCOMPARE(watch.terminate(), 0);
     // One line per change, the failed retries while it was away unsaid.
     QCOMPARE(watch.errors().count("MQTT: "), 3);
+}
+
+void TestCliWatch::refusalAfterAGoodStartKeepsTheSeries() {
+    MosquittoBroker broker;
+    QVERIFY(broker.addUser(QStringLiteral("bus"), QStringLiteral("s3cret-right")));
+    QVERIFY(broker.start());
+    const QString passwordFile = writePasswordFile("s3cret-right");
+    QVERIFY(!passwordFile.isEmpty());
+    Watch watch({"--folder", folder(), "--port", "3", "--interval", QString::number(demoInterval()),
+                 "--mqtt", QStringLiteral("mqtt://bus@127.0.0.1:%1").arg(broker.port()),
+                 "--mqtt-password-file", passwordFile});
+    QVERIFY2(watch.waitForError("MQTT: connected to"), watch.errors());
+
+    // The broker's password file changes and the broker restarts.
+    QVERIFY(broker.addUser(QStringLiteral("bus"), QStringLiteral("s3cret-changed")));
+    QVERIFY(broker.restart());
+    QVERIFY2(watch.waitForError("refused the connection as bus"), watch.errors());
+    // Measuring and logging go on.
+    QVERIFY(watch.waitForCycles(int(watch.rows().size()) / 5 + 2, 5));
+    QCOMPARE(watch.terminate(), 0);
+    QCOMPARE(watch.errors().count("refused"), 1);
+    QVERIFY(!watch.allOutput().contains("s3cret"));
+    QCOMPARE(logRows(), watch.rows());
 }
 
 QTEST_GUILESS_MAIN(TestCliWatch)

@@ -94,22 +94,32 @@ QByteArray retained(const MosquittoBroker& broker, const QString& topic) {
     return messages.isEmpty() ? QByteArray() : messages.constFirst().payload;
 }
 
-// Retries come only when the test steps the clock.
+// Time passes, and retries come, only when the test steps the clock.
 class SteppedRetryClock final : public RetryClock {
 public:
-    void schedule(Duration, std::function<void()> retry) override { retry_ = std::move(retry); }
+    Duration now() const override { return now_; }
+    void schedule(Duration delay, std::function<void()> retry) override {
+        delays.append(delay);
+        retry_ = std::move(retry);
+    }
     void cancel() override { retry_ = nullptr; }
     bool scheduled() const override { return bool(retry_); }
 
-    // Runs the retry now, as if its delay had passed; false when none is scheduled.
+    // Lets the retry's delay pass and runs it; false when none is scheduled.
     bool step() {
         const std::function<void()> retry = std::exchange(retry_, nullptr);
-        if (retry)
-            retry();
-        return bool(retry);
+        if (!retry)
+            return false;
+        now_ += delays.constLast();
+        retry();
+        return true;
     }
+    void advance(Duration time) { now_ += time; }
+
+    QList<Duration> delays; // asked for, in order
 
 private:
+    Duration now_{};
     std::function<void()> retry_;
 };
 
@@ -164,6 +174,9 @@ private Q_SLOTS:
     void credentials_data();
     void credentials();
     void refusalPrintedByAProcessHidesThePassword();
+    void refusalAfterAnAcceptedConnectionIsRetried();
+    void publishersOfOneBusKeepTheirConnections();
+    void connectionsDroppedAgainAndAgainAreTold();
 };
 
 void TestMqttPublisher::startRefusesSettingsThatCannotWork_data() {
@@ -436,7 +449,7 @@ void TestMqttPublisher::eachChangeOfTheConnectionIsTold() {
     QVERIFY(broker.start());
     QVERIFY(clock.step());
     QVERIFY(news.wait(kWaitMs));
-    QCOMPARE(news.takeFirst().at(0).toString(), "MQTT: connected to " + where);
+    QVERIFY(news.takeFirst().at(0).toString().startsWith("MQTT: connected to " + where + " as "));
 
     broker.stop();
     QVERIFY(news.wait(kWaitMs));
@@ -587,6 +600,150 @@ void TestMqttPublisher::refusalPrintedByAProcessHidesThePassword() {
     const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
     QVERIFY2(output.contains("refused: ") && output.contains("not authorised"), output);
     QVERIFY(!output.contains(password.toUtf8()));
+}
+
+void TestMqttPublisher::refusalAfterAnAcceptedConnectionIsRetried() {
+    using namespace std::chrono_literals;
+    MosquittoBroker broker;
+    QVERIFY(broker.addUser(QStringLiteral("alice"), QStringLiteral("Corr3ct-Horse")));
+    QVERIFY(broker.start());
+    MqttSettings settings = settingsFor(broker.port(), QStringLiteral("changed"));
+    settings.user = QStringLiteral("alice");
+    settings.password = QStringLiteral("Corr3ct-Horse");
+    SteppedRetryClock clock;
+    MqttPublisher publisher(settings, &clock);
+    QSignalSpy changes(&publisher, &MqttPublisher::connectedChanged);
+    QSignalSpy refusals(&publisher, &MqttPublisher::refused);
+    QSignalSpy news(&publisher, &MqttPublisher::news);
+    QString error;
+    QVERIFY2(publisher.start(error), qPrintable(error));
+    QVERIFY(changes.wait(kWaitMs));
+
+    // Her password changes on the broker, which restarts.
+    QVERIFY(broker.addUser(QStringLiteral("alice"), QStringLiteral("N3w-Staple")));
+    QVERIFY(broker.restart());
+    QTRY_VERIFY_WITH_TIMEOUT(clock.scheduled(), kWaitMs);
+    news.clear();
+    for (int refused = 0; refused < 3; ++refused) {
+        QVERIFY(clock.step());
+        QTRY_VERIFY_WITH_TIMEOUT(clock.scheduled(), kWaitMs);
+    }
+    QCOMPARE(refusals.count(), 0);
+    QCOMPARE(news.count(), 1);
+    const QString told = news.constFirst().at(0).toString();
+    QVERIFY2(told.startsWith(QStringLiteral("MQTT: the broker 127.0.0.1:%1 refused the connection "
+                                            "as alice: ")
+                                 .arg(broker.port())) &&
+                 told.contains("not authorised") && told.endsWith("; trying again"),
+             qPrintable(told));
+    QVERIFY(!told.contains(settings.password));
+    // Each retry waits twice as long as the one before.
+    QCOMPARE(clock.delays, (QList<RetryClock::Duration>{1s, 2s, 4s, 8s}));
+
+    // Back to the password it has: admitted again.
+    QVERIFY(broker.addUser(QStringLiteral("alice"), QStringLiteral("Corr3ct-Horse")));
+    QVERIFY(broker.restart());
+    QVERIFY(clock.step());
+    QTRY_VERIFY_WITH_TIMEOUT(publisher.connected(), kWaitMs);
+    QVERIFY(news.constLast().at(0).toString().startsWith(
+        QStringLiteral("MQTT: connected to the broker 127.0.0.1:%1 as ").arg(broker.port())));
+}
+
+void TestMqttPublisher::publishersOfOneBusKeepTheirConnections() {
+    MosquittoBroker broker;
+    QVERIFY(broker.start());
+    MqttPublisher first(settingsFor(broker.port(), QStringLiteral("raspberrypi-COM1")));
+    MqttPublisher second(settingsFor(broker.port(), QStringLiteral("raspberrypi-COM1")));
+    QSignalSpy firstNews(&first, &MqttPublisher::news);
+    QSignalSpy secondNews(&second, &MqttPublisher::news);
+    QString error;
+    QVERIFY2(first.start(error), qPrintable(error));
+    QTRY_VERIFY_WITH_TIMEOUT(first.connected(), kWaitMs);
+    QVERIFY2(second.start(error), qPrintable(error));
+    QTRY_VERIFY_WITH_TIMEOUT(second.connected(), kWaitMs);
+    first.publishReadings({reading(kSensorA, 20.0)}, noComment);
+    second.publishReadings({reading(kSensorB, 30.0)}, noComment);
+    QCOMPARE(json(retained(broker, "quentaris/raspberrypi-COM1/" + kSensorA + "/state"))
+                 .value("celsius"),
+             QJsonValue(20.0));
+    QCOMPARE(json(retained(broker, "quentaris/raspberrypi-COM1/" + kSensorB + "/state"))
+                 .value("celsius"),
+             QJsonValue(30.0));
+    QVERIFY(first.connected());
+    QVERIFY(second.connected());
+    first.stop();
+    second.stop();
+    broker.stop();
+    QVERIFY2(!broker.log().contains("already connected"), broker.log().constData());
+    // Each says who it is: two ids.
+    QCOMPARE(firstNews.count(), 1);
+    QCOMPARE(secondNews.count(), 1);
+    const QString firstId = firstNews.constFirst().at(0).toString().section(" as ", 1);
+    QVERIFY2(firstId.startsWith("quentaris-raspberrypi-COM1-"), qPrintable(firstId));
+    QVERIFY(firstId != secondNews.constFirst().at(0).toString().section(" as ", 1));
+}
+
+void TestMqttPublisher::connectionsDroppedAgainAndAgainAreTold() {
+    using namespace std::chrono_literals;
+    // Two publishers with one client id, as two programs without unique ids had: each connection
+    // takes the other's away.
+    MosquittoBroker broker;
+    QVERIFY(broker.start());
+    MqttSettings settings = settingsFor(broker.port(), QStringLiteral("twin"));
+    settings.clientId = QStringLiteral("quentaris-twin");
+    SteppedRetryClock clock;
+    SteppedRetryClock otherClock;
+    MqttPublisher publisher(settings, &clock);
+    MqttPublisher other(settings, &otherClock);
+    QSignalSpy news(&publisher, &MqttPublisher::news);
+    QString error;
+    QVERIFY2(publisher.start(error), qPrintable(error));
+    QTRY_VERIFY_WITH_TIMEOUT(publisher.connected(), kWaitMs);
+    const auto otherTakesOver = [&] {
+        return QTest::qWaitFor(
+            [&] { return other.connected() && !publisher.connected() && clock.scheduled(); },
+            kWaitMs);
+    };
+    const auto publisherTakesOver = [&] {
+        return clock.step() && QTest::qWaitFor(
+                                   [&] {
+                                       return publisher.connected() && !other.connected() &&
+                                              otherClock.scheduled();
+                                   },
+                                   kWaitMs);
+    };
+    QVERIFY2(other.start(error), qPrintable(error));
+    QVERIFY(otherTakesOver());
+    for (int drop = 2; drop <= 4; ++drop) {
+        QVERIFY(publisherTakesOver());
+        QVERIFY(otherClock.step());
+        QVERIFY(otherTakesOver());
+    }
+    // Dropped soon after each acceptance: the back-off grew all along.
+    QCOMPARE(clock.delays, (QList<RetryClock::Duration>{1s, 2s, 4s, 8s}));
+
+    // The other goes; a connection that holds for two minutes is steady again.
+    other.stop();
+    QVERIFY(clock.step());
+    QTRY_VERIFY_WITH_TIMEOUT(publisher.connected(), kWaitMs);
+    clock.advance(2min);
+    publisher.publishReadings({reading(kSensorA, 20.0)}, noComment);
+
+    const QString where = QStringLiteral("the broker 127.0.0.1:%1").arg(broker.port());
+    QStringList told;
+    for (const QList<QVariant>& line : news)
+        told.append(line.at(0).toString());
+    QCOMPARE(told.size(), 7);
+    const QStringList starts{"MQTT: connected to " + where + " as quentaris-twin",
+                             "MQTT: lost the connection to " + where,
+                             "MQTT: connected to " + where,
+                             "MQTT: lost the connection to " + where,
+                             "MQTT: connected to " + where,
+                             "MQTT: " + where + " keeps dropping the connection",
+                             "MQTT: the connection to " + where + " holds again"};
+    for (int i = 0; i < starts.size(); ++i)
+        QVERIFY2(told[i].startsWith(starts[i]), qPrintable(told.join('\n')));
+    QVERIFY2(told[5].contains("another client with the id quentaris-twin?"), qPrintable(told[5]));
 }
 
 int main(int argc, char* argv[]) {
