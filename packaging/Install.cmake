@@ -10,10 +10,10 @@ function(quentaris_man_page program component summary)
   add_custom_command(
     OUTPUT ${page}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
-    # The windowed program answers --help without a display this way; a sanitizer build's leak
-    # check at exit has no say in a man page.
-    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
-            ${HELP2MAN} --no-info --no-discard-stderr --section 1 --name ${summary}
+    # Only what the program prints on stdout goes into the page. A sanitizer build's leak check
+    # at exit has no say in a man page.
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+            ${HELP2MAN} --no-info --section 1 --name ${summary}
             --output ${page} $<TARGET_FILE:${program}>
     DEPENDS ${program}
     VERBATIM)
