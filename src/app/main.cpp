@@ -14,15 +14,18 @@
 
 using namespace quentaris;
 
-int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    // The name of the user's data folder, shared with quentaris-cli.
-    QApplication::setApplicationName(QStringLiteral("quentaris"));
-    QApplication::setApplicationVersion(QStringLiteral(QUENTARIS_VERSION));
-    // QApplication has taken Qt's own options (-platform, -style...); the rest are ours.
-    QString error;
-    const std::optional<ProgramOptions> options =
-        parseProgramOptions(QCoreApplication::arguments(), error);
+namespace {
+
+// The name of the user's data folder, shared with quentaris-cli, and the version both tell.
+void nameTheProgram() {
+    QCoreApplication::setApplicationName(QStringLiteral("quentaris"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUENTARIS_VERSION));
+}
+
+// What the options ask for instead of the windows: the help, the version or an error in the
+// options, with the exit code; none when the windows are to start.
+std::optional<int> answerInstead(const std::optional<ProgramOptions>& options,
+                                 const QString& error) {
     if (!options) {
         std::fprintf(stderr, "quentaris: %s\n", qPrintable(error));
         return 2;
@@ -35,6 +38,38 @@ int main(int argc, char* argv[]) {
         std::printf("quentaris %s\n", QUENTARIS_VERSION);
         return 0;
     }
+    return std::nullopt;
+}
+
+// True when the arguments ask only for the help or the version. Those need no window system, so
+// they answer over SSH and on a build machine without a display. A line with Qt's own options
+// (-platform, -style...) is not understood here and goes to QApplication, which takes them first.
+bool asksOnlyForText(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QString error;
+    const std::optional<ProgramOptions> options = parseProgramOptions(arguments, error);
+    return options && (options->help || options->version);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    nameTheProgram();
+    if (asksOnlyForText(argc, argv)) {
+        // The help's usage line names the program as it was called, which takes an application.
+        QCoreApplication app(argc, argv);
+        QString error;
+        return *answerInstead(parseProgramOptions(QCoreApplication::arguments(), error), error);
+    }
+    QApplication app(argc, argv);
+    // QApplication has taken Qt's own options (-platform, -style...); the rest are ours.
+    QString error;
+    const std::optional<ProgramOptions> options =
+        parseProgramOptions(QCoreApplication::arguments(), error);
+    if (const std::optional<int> exitCode = answerInstead(options, error))
+        return *exitCode;
     // The windows end the program themselves ("Beenden", "END", closing the main window).
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -2,6 +2,7 @@
 // OWFS's owserver must find the simulator's slaves and read the temperatures it holds.
 
 #include "SimulatorProcess.h"
+#include "TestNotes.h"
 #include "sim/RomCode.h"
 
 #include <QDeadlineTimer>
@@ -21,6 +22,7 @@
 
 using namespace quentaris;
 using quentaris::testing::SimulatorProcess;
+using quentaris::testing::writeTestNote;
 
 namespace {
 
@@ -69,8 +71,10 @@ QString program(const char* name) {
 
 struct Run {
     bool finished = false;
-    int exitCode = -1;
+    int exitCode = -1; // -1 when it crashed
     QString output;
+
+    bool succeeded() const { return finished && exitCode == 0; }
 };
 
 Run run(const QString& executable, const QStringList& arguments) {
@@ -83,7 +87,7 @@ Run run(const QString& executable, const QStringList& arguments) {
         process.kill();
         process.waitForFinished();
     }
-    result.exitCode = process.exitCode();
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.output = QString::fromLocal8Bit(process.readAll());
     return result;
 }
@@ -141,6 +145,19 @@ private:
     QProcess process_;
 };
 
+// One try of a driver. A failure of the driver itself (it exits non-zero, crashes or does not end,
+// or lists only part of the bus when its patience runs out) is what the flush race below causes,
+// and a fresh try may go right; a wrong id or value is a fault that no race explains.
+struct Try {
+    enum class Outcome { Right, DriverFailed, WrongAnswer };
+    Outcome outcome = Outcome::Right;
+    QString failure;
+
+    static Try right() { return {}; }
+    static Try driverFailed(const QString& failure) { return {Outcome::DriverFailed, failure}; }
+    static Try wrongAnswer(const QString& failure) { return {Outcome::WrongAnswer, failure}; }
+};
+
 } // namespace
 
 class Ds2480bPeersTest : public QObject {
@@ -149,16 +166,18 @@ private Q_SLOTS:
     void initTestCase();
     void digitempFindsAndReadsTheSensors();
     void owserverFindsAndReadsTheSensors();
+    void cleanupTestCase();
 
 private:
-    // What went wrong in one try, empty when the driver found and read every sensor.
-    QString digitempTry(const QString& digitemp);
-    QString owserverTry(const QString& owserver, const QString& owdir, const QString& owread);
-    static void repeatUntilRight(const char* driver, const std::function<QString()>& attempt);
+    Try digitempTry(const QString& digitemp);
+    Try owserverTry(const QString& owserver, const QString& owdir, const QString& owread);
+    void repeatWhileTheDriverFails(const char* driver, const std::function<Try()>& attempt);
 
     QTemporaryDir folder_;
     std::optional<SimulatorProcess> simulator_;
     QString link_;
+    // Per driver, the tries repeated and why, for the run's summary.
+    QStringList repeated_;
 };
 
 void Ds2480bPeersTest::initTestCase() {
@@ -174,40 +193,56 @@ void Ds2480bPeersTest::initTestCase() {
 // serial line those bytes have left by then; on a pseudo-terminal the kernel hands them to the
 // simulator a moment later, and on a busy machine the flush can discard them first. The simulator
 // never sees them and is out of step, and the break a driver sends to recover does not cross a
-// pseudo-terminal. So a failed try is repeated with a fresh client, whose open starts the simulated
-// device afresh; a fault of the simulator fails every try.
-void Ds2480bPeersTest::repeatUntilRight(const char* driver,
-                                        const std::function<QString()>& attempt) {
+// pseudo-terminal: the driver gives up or never completes its listing. So a try in which the driver
+// failed is repeated with a fresh client, whose open starts the simulated device afresh. A wrong
+// id or value fails at once. The repeated tries are counted in the run's summary, so that a race
+// that grows more frequent shows even while the test passes.
+void Ds2480bPeersTest::repeatWhileTheDriverFails(const char* driver,
+                                                 const std::function<Try()>& attempt) {
     constexpr int kTries = 5;
     QStringList failures;
-    for (int tryNumber = 1; tryNumber <= kTries; ++tryNumber) {
-        const QString failure = attempt();
-        if (failure.isEmpty())
-            return;
-        qWarning("%s, try %d of %d: %s", driver, tryNumber, kTries, qPrintable(failure));
-        failures.append(failure);
-    }
-    QFAIL(qPrintable(failures.join(QLatin1Char('\n'))));
+    Try result;
+    int tries = 0;
+    do {
+        result = attempt();
+        ++tries;
+        if (result.outcome != Try::Outcome::Right) {
+            failures.append(result.failure);
+            qWarning("%s, try %d of %d: %s", driver, tries, kTries, qPrintable(result.failure));
+        }
+    } while (result.outcome == Try::Outcome::DriverFailed && tries < kTries);
+
+    QString repeats = QStringLiteral("%1 %2").arg(QLatin1String(driver)).arg(tries - 1);
+    if (tries > 1)
+        repeats += QStringLiteral(" (first: %1)").arg(failures.first().section(u'\n', 0, 0));
+    repeated_.append(repeats);
+    QVERIFY2(result.outcome == Try::Outcome::Right, qPrintable(failures.join(u'\n')));
+}
+
+void Ds2480bPeersTest::cleanupTestCase() {
+    writeTestNote(QStringLiteral("tst_ds2480b_peers"),
+                  QStringLiteral("tries repeated after a driver failed: ") +
+                      repeated_.join(QStringLiteral(", ")));
 }
 
 void Ds2480bPeersTest::digitempFindsAndReadsTheSensors() {
     const QString digitemp = program("digitemp_DS9097U");
     QVERIFY2(!digitemp.isEmpty(), "digitemp_DS9097U is not installed (package digitemp)");
-    repeatUntilRight("digitemp", [&] { return digitempTry(digitemp); });
+    repeatWhileTheDriverFails("digitemp", [&] { return digitempTry(digitemp); });
 }
 
-QString Ds2480bPeersTest::digitempTry(const QString& digitemp) {
+Try Ds2480bPeersTest::digitempTry(const QString& digitemp) {
     const QString configuration = folder_.filePath(QStringLiteral("digitemprc"));
 
     const Run search = run(digitemp, {QStringLiteral("-q"), QStringLiteral("-c"), configuration,
                                       QStringLiteral("-s"), link_, QStringLiteral("-i")});
-    if (!search.finished || search.exitCode != 0)
-        return QStringLiteral("search failed: ") + search.output;
+    if (!search.succeeded())
+        return Try::driverFailed(QStringLiteral("search failed: ") + search.output);
     const Run reading =
         run(digitemp, {QStringLiteral("-q"), QStringLiteral("-c"), configuration,
                        QStringLiteral("-a"), QStringLiteral("-o"), QStringLiteral("%R %.4C")});
-    if (!reading.finished || reading.exitCode != 0)
-        return QStringLiteral("reading failed: ") + reading.output;
+    if (!reading.succeeded())
+        return Try::driverFailed(QStringLiteral("reading failed: ") + reading.output);
 
     // digitemp lists the temperature sensors only.
     QMap<QString, double> expected;
@@ -223,8 +258,8 @@ QString Ds2480bPeersTest::digitempTry(const QString& digitemp) {
         read.insert(found.captured(1), found.captured(2).toDouble());
     }
     if (read != expected)
-        return QStringLiteral("read other sensors or values:\n") + reading.output;
-    return {};
+        return Try::wrongAnswer(QStringLiteral("read other sensors or values:\n") + reading.output);
+    return Try::right();
 }
 
 void Ds2480bPeersTest::owserverFindsAndReadsTheSensors() {
@@ -233,18 +268,18 @@ void Ds2480bPeersTest::owserverFindsAndReadsTheSensors() {
     const QString owread = program("owread");
     QVERIFY2(!owserver.isEmpty(), "owserver is not installed (package owserver)");
     QVERIFY2(!owdir.isEmpty() && !owread.isEmpty(), "owdir/owread missing (package ow-shell)");
-    repeatUntilRight("owserver", [&] { return owserverTry(owserver, owdir, owread); });
+    repeatWhileTheDriverFails("owserver", [&] { return owserverTry(owserver, owdir, owread); });
 }
 
-QString Ds2480bPeersTest::owserverTry(const QString& owserver, const QString& owdir,
-                                      const QString& owread) {
+Try Ds2480bPeersTest::owserverTry(const QString& owserver, const QString& owdir,
+                                  const QString& owread) {
     const std::optional<quint16> port = freePort();
     if (!port)
-        return QStringLiteral("no free loopback port");
+        return Try::driverFailed(QStringLiteral("no free loopback port"));
     // No configuration but ours: the system's may add simulated devices of OWFS's own.
     const QString configuration = folder_.filePath(QStringLiteral("owfs.conf"));
     if (QFile empty(configuration); !empty.open(QIODevice::WriteOnly))
-        return QStringLiteral("cannot write ") + configuration;
+        return Try::wrongAnswer(QStringLiteral("cannot write ") + configuration);
     OwServer server(owserver, link_, *port, configuration);
     const QString address = QStringLiteral("127.0.0.1:%1").arg(*port);
 
@@ -254,7 +289,8 @@ QString Ds2480bPeersTest::owserverTry(const QString& owserver, const QString& ow
     expected.sort();
 
     // The server takes a moment to listen and to search its bus; the first list it gives stays in
-    // its cache for a minute, so it is the answer.
+    // its cache for a minute, so it is the answer. A short one is what a search that lost step
+    // leaves; a slave that is not on the bus is a wrong answer.
     static const QRegularExpression deviceEntry(QStringLiteral("^/([0-9A-F]{2}\\.[0-9A-F]{12})$"));
     QStringList found;
     const QDeadlineTimer deadline(kPatienceMs / 3);
@@ -268,8 +304,16 @@ QString Ds2480bPeersTest::owserverTry(const QString& owserver, const QString& ow
             QTest::qWait(200);
     }
     found.sort();
+    for (const QString& name : found) {
+        if (!expected.contains(name))
+            return Try::wrongAnswer(QStringLiteral("listed %1, of which %2 is not on the bus")
+                                        .arg(found.join(QLatin1Char(' ')), name));
+    }
     if (found != expected)
-        return QStringLiteral("found %1\n%2").arg(found.join(QLatin1Char(' ')), server.output());
+        return Try::driverFailed(QStringLiteral("listed %1 of %2 slaves\n%3")
+                                     .arg(found.size())
+                                     .arg(expected.size())
+                                     .arg(server.output()));
 
     for (const SimSlave& slave : kSlaves) {
         if (!slave.celsius)
@@ -277,14 +321,17 @@ QString Ds2480bPeersTest::owserverTry(const QString& owserver, const QString& ow
         const QString name = owfsName(sim::romCode(slave.family, slave.serial));
         const Run reading = run(owread, {QStringLiteral("-s"), address,
                                          QLatin1Char('/') + name + QStringLiteral("/temperature")});
+        if (!reading.succeeded())
+            return Try::driverFailed(
+                QStringLiteral("owread %1 failed: %2").arg(name, reading.output.trimmed()));
         bool number = false;
         const double celsius = reading.output.trimmed().toDouble(&number);
-        if (!reading.finished || reading.exitCode != 0 || !number || celsius != *slave.celsius)
-            return QStringLiteral("%1 read as %2, held %3")
-                .arg(name, reading.output.trimmed())
-                .arg(*slave.celsius);
+        if (!number || celsius != *slave.celsius)
+            return Try::wrongAnswer(QStringLiteral("%1 read as %2, held %3")
+                                        .arg(name, reading.output.trimmed())
+                                        .arg(*slave.celsius));
     }
-    return {};
+    return Try::right();
 }
 
 QTEST_GUILESS_MAIN(Ds2480bPeersTest)

@@ -1,4 +1,5 @@
 #include "MainWindowBench.h"
+#include "MarkTexts.h"
 #include "registry/SlaveHealth.h"
 #include "sim/TemperatureSensor.h"
 
@@ -95,7 +96,7 @@ void TestMainViewMarks::eachLineCarriesItsMark() {
                                bench.sim.table().SLAVE_SCRATCHPAD[row] + "---" + temperature +
                                "---");
     const QString description =
-        slaveMarkText(mark) +
+        markWords(mark) +
         QStringLiteral("\nFehlgeschlagene Messungen seit dem Start: %1").arg(failed);
     QCOMPARE(item->toolTip(), description);
     QCOMPARE(item->data(Qt::AccessibleDescriptionRole).toString(), description);
@@ -119,8 +120,7 @@ void TestMainViewMarks::searchViewMarksADamagedCode() {
         QListWidgetItem* item = found->item(position);
         const bool isDamaged = item->text() == sim::romIdText(damaged);
         // Listed as found, with the mark of a damaged id.
-        QCOMPARE(item->toolTip(),
-                 slaveMarkText(isDamaged ? SlaveMark::IdDamaged : SlaveMark::Checked));
+        QCOMPARE(item->toolTip(), markWords(isDamaged ? SlaveMark::IdDamaged : SlaveMark::Checked));
         QCOMPARE(item->data(Qt::AccessibleDescriptionRole).toString(), item->toolTip());
         QCOMPARE(item->data(Qt::BackgroundRole).isValid(), isDamaged);
     }

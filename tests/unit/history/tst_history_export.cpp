@@ -120,8 +120,12 @@ void TestHistoryExport::writesTheFileAndSaysWhere() {
     const QList<QByteArray> lines = written.readAll().split('\n');
     // A header, both readings (the last lies inside its second), and the final line end.
     QCOMPARE(lines.size(), 4);
-    QVERIFY(lines[1].contains("21.5") && lines[1].contains("Keller"));
-    QVERIFY(lines[2].contains("22"));
+    // After the time: ROM id, comment, celsius and verdict.
+    using Fields = QList<QByteArray>;
+    QCOMPARE(lines[1].trimmed().split(',').mid(1),
+             (Fields{"2900000000000128", "Keller", "21.5", "checked"}));
+    QCOMPARE(lines[2].trimmed().split(',').mid(1),
+             (Fields{"2900000000000128", "Keller", "22", "checked"}));
 }
 
 void TestHistoryExport::failureIsToldWithItsReason() {

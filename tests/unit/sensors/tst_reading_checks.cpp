@@ -1,3 +1,4 @@
+#include "MarkTexts.h"
 #include "RecordingSlaveListView.h"
 #include "SimStation.h"
 #include "sensors/MeasuringLoops.h"
@@ -130,7 +131,7 @@ void TestReadingChecks::healthOutlivesANewSearchOfTheTable() {
     QCOMPARE(bench.table().health.value(romId).failedReadings, 2);
     const SlaveHealth health = bench.table().health.value(romId);
     QCOMPARE(slaveHealthDescription(slaveMark(romId, health), health),
-             slaveMarkText(SlaveMark::ScratchpadDamaged) +
+             markWords(SlaveMark::ScratchpadDamaged) +
                  QStringLiteral("\nFehlgeschlagene Messungen seit dem Start: 2"));
 }
 

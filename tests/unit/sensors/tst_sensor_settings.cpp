@@ -1,3 +1,4 @@
+#include "MarkTexts.h"
 #include "SimStation.h"
 #include "registry/SlaveHealth.h"
 #include "sensors/AlarmSearch.h"
@@ -212,8 +213,7 @@ void TestSensorSettings::cloneIsCaughtMarkedAndNotCopied() {
     const SlaveHealth& health = bench.table().health[romId];
     QVERIFY(health.settingNotTaken);
     QCOMPARE(slaveMark(romId, health), SlaveMark::SettingNotTaken);
-    QCOMPARE(slaveMarkText(SlaveMark::SettingNotTaken).left(29),
-             QStringLiteral("Einstellung nicht übernommen:"));
+    QCOMPARE(slaveMarkText(SlaveMark::SettingNotTaken), markWords(SlaveMark::SettingNotTaken));
 
     // Taken the next time (a resolution the clone keeps anyway): the mark goes, and the line
     // shows that the sensor has not converted since power-on.
