@@ -83,20 +83,14 @@ int runWatch(const CliOptions& options) {
     QObject::connect(&endSignals, &EndSignals::arrived, [&] { end(kOk); });
     QObject::connect(&series, &MeasuringSeries::troubleBegan, &tellError);
     QObject::connect(&series, &MeasuringSeries::troubleEnded, &tellError);
-    QObject::connect(&series, &MeasuringSeries::cycleLogged, [&](qint64 timeMs) {
-        // What the log holds, so that the output shows what was committed.
-        QList<Reading> readings;
-        if (!series.log().forEachReading(timeMs, timeMs,
-                                         [&](const Reading& reading) { readings << reading; })) {
-            tellError(series.log().errorText());
-            end(kFileError);
-            return;
-        }
-        // Published first: a reader of the output then knows the broker has been handed them.
-        if (publisher)
-            publisher->publishReadings(readings, commentOf);
-        printer.print(readings);
-    });
+    QObject::connect(&series, &MeasuringSeries::cycleLogged,
+                     [&](qint64, const QList<Reading>& readings) {
+                         // Published first: a reader of the output then knows the broker has been
+                         // handed them.
+                         if (publisher)
+                             publisher->publishReadings(readings, commentOf);
+                         printer.print(readings);
+                     });
     // The series ends by itself only when its log cannot be written; it has told why.
     QObject::connect(&series, &MeasuringSeries::runningChanged, [&](bool running) {
         if (!running)

@@ -149,7 +149,8 @@ bool MeasuringSeries::writeKept() {
                         .arg(log_.path()));
             return true;
         }
-        Q_EMIT cycleLogged(kept_.takeFirst().timeMs);
+        const KeptCycle cycle = kept_.takeFirst();
+        Q_EMIT cycleLogged(cycle.timeMs, cycle.readings);
     }
     const bool told = toldBusy_ || toldDropped_;
     toldBusy_ = toldDropped_ = false;

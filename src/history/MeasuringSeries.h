@@ -49,8 +49,9 @@ public:
 
 Q_SIGNALS:
     void runningChanged(bool running);
-    // A cycle's readings were committed to the log (later than measured when it was busy).
-    void cycleLogged(qint64 timeMs);
+    // A cycle's readings, as measured, were committed to the log (later than measured when it
+    // was busy). Only this cycle's: another program may log readings of the same moment.
+    void cycleLogged(qint64 timeMs, const QList<Reading>& readings);
     // Something the user should know while the series goes on, told once when it begins. Emitted
     // after the cycle that met it; a receiver shows it without waiting for the user.
     void troubleBegan(const QString& text);

@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <algorithm>
+#include <memory>
+#include <tuple>
 
 #include <unistd.h>
 
@@ -158,6 +161,7 @@ private Q_SLOTS:
     void seriesEndsOnSignalWithItsCyclesLogged();
     void exportMatchesTheLog();
     void anotherUserExportsWhileWatching();
+    void twoBusesInOneFolderKeepTheirReadings();
     void publishesToTheBroker_data();
     void publishesToTheBroker();
     void wrongPasswordIsRefused();
@@ -310,6 +314,77 @@ void TestCliWatch::anotherUserExportsWhileWatching() {
     QVERIFY(exported.size() >= 10);
     QCOMPARE(exported, logRows().mid(0, exported.size()));
     QCOMPARE(watch.terminate(), 0);
+}
+
+void TestCliWatch::twoBusesInOneFolderKeepTheirReadings() {
+    // Two buses at wire speed, logged into one folder and published to one broker. Both series
+    // run on a clock that stands still, so that every cycle of either shares its millisecond:
+    // only what a cycle itself measured may count as its readings.
+    const QStringList bus1{demoId(0x28, 1), demoId(0x28, 2)};
+    const QStringList bus2{demoId(0x28, 0x11), demoId(0x10, 0x12)};
+    SimulatorProcess first(folder(), 1, {"--pace", "--slaves", "28:1@21.5,28:2@22"});
+    SimulatorProcess second(folder(), 2, {"--pace", "--slaves", "28:11@-5,10:12@30"});
+    QVERIFY(first.serving() && second.serving());
+    MosquittoBroker broker;
+    QVERIFY(broker.start());
+    MqttSubscription states(broker.port(), QStringLiteral("quentaris/+/+/state"), 1000, 120);
+    QVERIFY(states.waitSubscribed());
+    // libfaketime (the loader finds it in the system's own library folder) stops the calendar
+    // clock; timers run on the monotonic clock, which it leaves alone.
+    QProcessEnvironment frozen = QProcessEnvironment::systemEnvironment();
+    frozen.insert(QStringLiteral("LD_PRELOAD"),
+                  QStringLiteral("/usr/$LIB/faketime/libfaketime.so.1"));
+    frozen.insert(QStringLiteral("FAKETIME"), QStringLiteral("2026-12-13 08:30:00"));
+    frozen.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+    // In a sanitizer build libfaketime comes before the sanitizers' runtime.
+    frozen.insert(QStringLiteral("ASAN_OPTIONS"), frozen.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                      QStringLiteral(":verify_asan_link_order=0"));
+    const auto watchBus = [&](int port) {
+        return std::make_unique<Watch>(
+            QStringList{"--folder", folder(), "--port", QString::number(port), "--interval", "2",
+                        "--mqtt", QStringLiteral("mqtt://127.0.0.1:%1").arg(broker.port()),
+                        "--name", QStringLiteral("bus%1").arg(port)},
+            frozen);
+    };
+    const std::unique_ptr<Watch> watch1 = watchBus(1);
+    const std::unique_ptr<Watch> watch2 = watchBus(2);
+    QVERIFY2(watch1->waitForCycles(3, 2), watch1->allOutput().constData());
+    QVERIFY2(watch2->waitForCycles(3, 2), watch2->allOutput().constData());
+    QCOMPARE(watch1->terminate(), 0);
+    QCOMPARE(watch2->terminate(), 0);
+    states.end();
+
+    // Each printed its own bus's readings only, whole cycles of them.
+    QList<Row> printed;
+    for (const auto& [watch, ids] :
+         {std::pair{watch1.get(), bus1}, std::pair{watch2.get(), bus2}}) {
+        QCOMPARE(watch->rows().size() % 2, 0);
+        for (const Row& row : watch->rows())
+            QVERIFY2(ids.contains(row.romId), qPrintable(row.romId));
+        QCOMPARE(watch->rows().constFirst().timeMs,
+                 QDateTime::fromString(QStringLiteral("2026-12-13T08:30:00"), Qt::ISODate)
+                     .toMSecsSinceEpoch());
+        printed += watch->rows();
+    }
+    // Each published its own bus's only.
+    QSet<QString> published[2];
+    for (const MqttMessage& message : states.messages()) {
+        const QString bus = message.topic.section(u'/', 1, 1);
+        const QString romId = message.topic.section(u'/', 2, 2);
+        QVERIFY2(bus == QLatin1String("bus1") ? bus1.contains(romId) : bus2.contains(romId),
+                 qPrintable(message.topic));
+        published[bus == QLatin1String("bus1") ? 0 : 1].insert(romId);
+    }
+    QCOMPARE(published[0], QSet<QString>(bus1.cbegin(), bus1.cend()));
+    QCOMPARE(published[1], QSet<QString>(bus2.cbegin(), bus2.cend()));
+    // The log holds every reading once: what both printed, nothing more.
+    QList<Row> logged = logRows();
+    const auto order = [](const Row& a, const Row& b) {
+        return std::tie(a.timeMs, a.romId, a.celsius) < std::tie(b.timeMs, b.romId, b.celsius);
+    };
+    std::sort(printed.begin(), printed.end(), order);
+    std::sort(logged.begin(), logged.end(), order);
+    QCOMPARE(logged, printed);
 }
 
 void TestCliWatch::publishesToTheBroker_data() {

@@ -242,6 +242,12 @@ public:
             (seconds_ + 5) * 1000);
     }
 
+    // Ends the subscription now; messages() then gives what came until here.
+    void end() {
+        process_.terminate();
+        process_.waitForFinished(5000);
+    }
+
     // The messages received, once mosquitto_sub has ended.
     QList<MqttMessage> messages() {
         if (!QTest::qWaitFor([this] { return process_.state() == QProcess::NotRunning; },

@@ -129,6 +129,7 @@ class TestMeasuringSeries : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void startRunsTheFirstCycleAtOnce();
+    void aLoggedCycleCarriesItsOwnReadings();
     void refusedStarts_data();
     void refusedStarts();
     void unplugAndReplugAreToldOncePerOutage();
@@ -171,6 +172,30 @@ void TestMeasuringSeries::startRunsTheFirstCycleAtOnce() {
     bench.series.runDueCycle();
     QCOMPARE(bench.device.frames().size(), frames);
     QCOMPARE(bench.logged.size(), 2);
+}
+
+void TestMeasuringSeries::aLoggedCycleCarriesItsOwnReadings() {
+    SeriesBench bench;
+    QVERIFY(bench.folder.isValid());
+    QVERIFY(bench.series.start(60));
+    // Another series logs a reading of its own bus at the very millisecond of the next cycle.
+    HistoryLog other(bench.series.log().path());
+    QVERIFY(other.open());
+    const Reading foreign{kStart + kStep, QStringLiteral("7200000000001128"), -5.0,
+                          QStringLiteral("pad"), ReadingOutcome::Checked};
+    QVERIFY(other.appendCycle({foreign}));
+
+    bench.series.runDueCycle();
+
+    QCOMPARE(bench.logged.size(), 2);
+    QCOMPARE(bench.logged.at(1).at(0).toLongLong(), kStart + kStep);
+    const auto readings = bench.logged.at(1).at(1).value<QList<Reading>>();
+    QStringList romIds;
+    for (const Reading& reading : readings)
+        romIds.append(reading.romId);
+    QCOMPARE(romIds, (QStringList{sim::romIdText(bench.ds18b20), sim::romIdText(bench.ds18s20)}));
+    QCOMPARE(readings.at(0).celsius, std::optional<double>(21.5));
+    QCOMPARE(bench.loggedCycles().at(1), QStringLiteral("checked checked checked"));
 }
 
 namespace {
