@@ -35,8 +35,9 @@ public:
 
     HistoryLog& log() { return log_; }
 
-    // Runs the cycle that is due now, or once the gate is free; nothing when not running. The
-    // interval's timer calls it; public so that tests make a cycle due without waiting for it.
+    // Runs the cycle that is due now, or in its turn once the gate is free (after the operations
+    // asked for before it); nothing when not running. The interval's timer calls it; public so
+    // that tests make a cycle due without waiting for it.
     void runDueCycle();
 
 Q_SIGNALS:
@@ -45,6 +46,7 @@ Q_SIGNALS:
     void cycleLogged(qint64 timeMs);
 
 private:
+    // Runs inside the gate: measures and logs.
     void runCycle();
 
     Station& station_;
@@ -53,8 +55,8 @@ private:
     UtcClock utcNow_;
     OutageMessages messages_;
     QTimer timer_;
-    // A cycle fell due while the gate was busy; it runs once the gate is free.
-    bool cycleDue_ = false;
+    // A cycle fell due while the gate was busy; it waits in the gate's queue.
+    bool cycleWaiting_ = false;
     int intervalSeconds_ = 0;
 };
 
