@@ -121,7 +121,7 @@ std::optional<QList<Reading>> runMeasuringCycle(Station& station, SlaveListRende
         storeScratchpadRead(table, row, romId, scratchpad);
         readings.append(readingOf(timeMs, romId, scratchpad));
     }
-    list.Command_REFRESH_Click();
+    list.refreshKeepingSelection();
     return readings;
 }
 

@@ -23,15 +23,6 @@ MeasuringSeries::MeasuringSeries(Station& station, SlaveListRenderer& list, QStr
                      : UtcClock([] { return QDateTime::currentMSecsSinceEpoch(); })),
       outage_([this](const QString& text) { troubles_.append(text); }) {
     connect(&timer_, &QTimer::timeout, this, &MeasuringSeries::runDueCycle);
-    // Queued: the operation that frees the gate has not returned yet when it says so, and a
-    // cycle run from inside it would be logged before the cycle it interrupted.
-    connect(
-        &station_.gate, &OperationGate::busyChanged, this,
-        [this](bool busy) {
-            if (!busy && cycleDue_)
-                runDueCycle();
-        },
-        Qt::QueuedConnection);
 }
 
 MeasuringSeries::~MeasuringSeries() = default;
@@ -58,7 +49,6 @@ bool MeasuringSeries::start(int intervalSeconds) {
 }
 
 void MeasuringSeries::stop() {
-    cycleDue_ = false;
     if (!running())
         return;
     timer_.stop();
@@ -85,30 +75,33 @@ void MeasuringSeries::runDueCycle() {
         stop();
         return;
     }
-    // However many intervals pass while the gate is busy, one cycle waits.
-    cycleDue_ = true;
-    if (station_.gate.busy())
+    // However many intervals pass while the gate is busy, one cycle waits, in turn with the
+    // operations the user asked for meanwhile.
+    if (cycleWaiting_)
         return;
-    cycleDue_ = false;
-    runCycle();
+    cycleWaiting_ = true;
+    station_.gate.runInTurn(this, [this] {
+        cycleWaiting_ = false;
+        runCycle();
+    });
 }
 
 void MeasuringSeries::runCycle() {
+    // Stopped while it waited for its turn.
+    if (!running())
+        return;
     const qint64 timeMs = utcNow_();
-    std::optional<QList<Reading>> readings;
-    bool outageEnded = false;
     troubles_.clear();
-    station_.gate.run([&] {
-        outage_.cycleBegins();
-        readings = runMeasuringCycle(station_, list_, outage_, timeMs);
-        outageEnded = outage_.cycleEnded();
-    });
+    outage_.cycleBegins();
+    const std::optional<QList<Reading>> readings =
+        runMeasuringCycle(station_, list_, outage_, timeMs);
+    const bool outageEnded = outage_.cycleEnded();
     // The program is ending: the cycle was cut short, and nothing of it is logged.
     if (!readings || station_.link.ending()) {
         stop();
         return;
     }
-    // Told once the gate is free again, so that no receiver can hold up a cycle.
+    // Told once the cycle is over, each message once per outage.
     for (const QString& text : std::exchange(troubles_, {}))
         Q_EMIT troubleBegan(text);
     if (outageEnded)

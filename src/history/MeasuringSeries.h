@@ -43,8 +43,9 @@ public:
 
     HistoryLog& log() { return log_; }
 
-    // Runs the cycle that is due now, or once the gate is free; nothing when not running. The
-    // interval's timer calls it; public so that tests make a cycle due without waiting for it.
+    // Runs the cycle that is due now, or in its turn once the gate is free (after the operations
+    // asked for before it); nothing when not running. The interval's timer calls it; public so
+    // that tests make a cycle due without waiting for it.
     void runDueCycle();
 
 Q_SIGNALS:
@@ -64,6 +65,7 @@ private:
         QList<Reading> readings;
     };
 
+    // Runs inside the gate: measures and logs.
     void runCycle();
     // Of the cycles the log has not taken, lets the oldest go past a day of them.
     void keepADayAtMost();
@@ -79,8 +81,8 @@ private:
     QStringList troubles_;
     OutageMessages outage_;
     QTimer timer_;
-    // A cycle fell due while the gate was busy; it runs once the gate is free.
-    bool cycleDue_ = false;
+    // A cycle fell due while the gate was busy; it waits in the gate's queue.
+    bool cycleWaiting_ = false;
     QList<KeptCycle> kept_;
     bool toldBusy_ = false;
     bool toldDropped_ = false;

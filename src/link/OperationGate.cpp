@@ -2,21 +2,67 @@
 
 namespace quentaris {
 
-bool OperationGate::run(const std::function<void()>& operation) {
-    if (busy_)
+bool OperationGate::run(const Operation& operation) {
+    if (busy() || closed_)
         return false;
-    busy_ = true;
-    Q_EMIT busyChanged(true);
-    // Released even when the operation throws, so that the controls come back.
+    execute(operation);
+    return true;
+}
+
+bool OperationGate::runInTurn(QObject* context, Operation operation) {
+    if (run(operation))
+        return true;
+    if (closed_)
+        return false;
+    waiting_.push_back(Queued{context, context != nullptr, std::move(operation)});
+    tellBusy();
+    return false;
+}
+
+void OperationGate::close() {
+    closed_ = true;
+    waiting_.clear();
+    tellBusy();
+}
+
+void OperationGate::execute(const Operation& operation) {
+    running_ = true;
+    tellBusy();
+    // Released even when the operation throws, so that the next one and the controls come.
     struct Release {
         OperationGate& gate;
         ~Release() {
-            gate.busy_ = false;
-            Q_EMIT gate.busyChanged(false);
+            gate.running_ = false;
+            if (gate.waiting_.empty()) {
+                gate.tellBusy();
+            } else if (!gate.startPosted_) {
+                // Not from here: the caller of this operation has not seen its end yet.
+                gate.startPosted_ = true;
+                QMetaObject::invokeMethod(&gate, &OperationGate::startNext, Qt::QueuedConnection);
+            }
         }
     } release{*this};
     operation();
-    return true;
+}
+
+void OperationGate::startNext() {
+    startPosted_ = false;
+    while (!running_ && !waiting_.empty()) {
+        Queued next = std::move(waiting_.front());
+        waiting_.pop_front();
+        if (!next.hasContext || next.context) {
+            execute(next.operation);
+            return;
+        }
+    }
+    tellBusy();
+}
+
+void OperationGate::tellBusy() {
+    if (busy() == toldBusy_)
+        return;
+    toldBusy_ = busy();
+    Q_EMIT busyChanged(toldBusy_);
 }
 
 } // namespace quentaris

@@ -118,13 +118,27 @@ void Form_HAUPT::connectControls() {
 }
 
 void Form_HAUPT::Command_REFRESH_Click() {
+    // As after clearing the list, no line stays selected.
+    ui_->List1->setCurrentItem(nullptr);
+    ui_->List1->clearSelection();
+    showLines(renderSlaveList(station_.table, comments_));
+}
+
+void Form_HAUPT::refreshKeepingSelection() {
+    const int row = selectedRow();
+    if (showLines(renderSlaveList(station_.table, comments_)) || row < 0)
+        return;
+    // Lines made anew: the same row selected again, its comment in the edit box left as it is.
+    if (const int position = positionOfRow(row); position >= 0) {
+        const QSignalBlocker quiet(ui_->List1);
+        ui_->List1->setCurrentRow(position);
+    }
+}
+
+bool Form_HAUPT::showLines(const QList<ListLine>& lines) {
     // Built in one step, without letting events in between: a rendering never runs inside
     // another, and a line never mixes two renderings.
-    const QList<ListLine> lines = renderSlaveList(station_.table, comments_);
     QListWidget* list = ui_->List1;
-    // As after clearing the list, no line stays selected.
-    list->setCurrentItem(nullptr);
-    list->clearSelection();
     if (showsSameRows(lines)) {
         // Only lines whose text changed are drawn again: a measuring loop renders after every
         // row, and redrawing every line each time would cost more than the measurement.
@@ -134,7 +148,7 @@ void Form_HAUPT::Command_REFRESH_Click() {
                 item->setText(lines[position].text);
             showSlaveMark(*item, lines[position].mark, lines[position].description);
         }
-        return;
+        return true;
     }
     list->setUpdatesEnabled(false);
     list->clear();
@@ -145,6 +159,7 @@ void Form_HAUPT::Command_REFRESH_Click() {
         list->addItem(item);
     }
     list->setUpdatesEnabled(true);
+    return false;
 }
 
 bool Form_HAUPT::showsSameRows(const QList<ListLine>& lines) const {
@@ -159,19 +174,25 @@ bool Form_HAUPT::showsSameRows(const QList<ListLine>& lines) const {
 }
 
 void Form_HAUPT::selectRow(int row) {
-    QListWidget* list = ui_->List1;
-    for (int position = 0; position < list->count(); ++position) {
-        if (list->item(position)->data(kRowRole).toInt() == row) {
-            {
-                // The list reports no change when the line is selected already; the comment is
-                // loaded below for every selection alike, and only once.
-                const QSignalBlocker quiet(list);
-                list->setCurrentRow(position);
-            }
-            List1_Click();
-            return;
-        }
+    const int position = positionOfRow(row);
+    if (position < 0)
+        return;
+    {
+        // The list reports no change when the line is selected already; the comment is loaded
+        // below for every selection alike, and only once.
+        const QSignalBlocker quiet(ui_->List1);
+        ui_->List1->setCurrentRow(position);
     }
+    List1_Click();
+}
+
+int Form_HAUPT::positionOfRow(int row) const {
+    const QListWidget* list = ui_->List1;
+    for (int position = 0; position < list->count(); ++position) {
+        if (list->item(position)->data(kRowRole).toInt() == row)
+            return position;
+    }
+    return -1;
 }
 
 int Form_HAUPT::selectedRow() const {

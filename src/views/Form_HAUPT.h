@@ -45,6 +45,7 @@ public:
     // Renders the slave table into the list anew, loading the comments not yet loaded. Each line
     // remembers the row it shows.
     void Command_REFRESH_Click() override;
+    void refreshKeepingSelection() override;
     void selectRow(int row) override;
 
     void Command_RESET_Click();
@@ -73,10 +74,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Shows the rendered lines: only the lines that changed when the list shows the same rows
+    // (true), else every line made anew, none selected (false).
+    bool showLines(const QList<ListLine>& lines);
     // Whether the list's lines show exactly these rows, in this order.
     bool showsSameRows(const QList<ListLine>& lines) const;
     // The row the selected line shows, or -1 when no line is selected.
     int selectedRow() const;
+    // The position of the line that shows the row, or -1 when none does.
+    int positionOfRow(int row) const;
     void connectControls();
     QString commentOf(const QString& romId) const { return comments_.load(romId); }
 

@@ -135,6 +135,7 @@ private Q_SLOTS:
     void unplugAndReplugAreToldOncePerOutage();
     void aMessageBoxLeftOpenHoldsNoCycleBack();
     void aDueCycleWaitsForTheBusyGate();
+    void anOperationAskedForDuringACycleRunsRightAfterIt();
     void programEndingLogsNothing_data();
     void programEndingLogsNothing();
     void aLogThatCannotBeWrittenEndsTheSeries();
@@ -325,6 +326,42 @@ void TestMeasuringSeries::aDueCycleWaitsForTheBusyGate() {
     QCoreApplication::processEvents();
     QCOMPARE(bench.logged.size(), 2);
     QCOMPARE(bench.loggedCycles(), (QStringList{kChecked, kChecked}));
+}
+
+void TestMeasuringSeries::anOperationAskedForDuringACycleRunsRightAfterIt() {
+    SeriesBench bench;
+    QVERIFY(bench.folder.isValid());
+    QVERIFY(bench.series.start(60));
+    bench.device.clearFrames();
+    // What the user's operation found when it ran: cycles logged, frames sent before it.
+    qsizetype loggedBefore = -1;
+    qsizetype framesBefore = -1;
+    bool asked = false;
+    bench.device.onFrame = [&](const Frame& frame) {
+        if (asked || frame != Frame{'W', onewire::kConvertT})
+            return;
+        // A click in the middle of the cycle's conversion.
+        asked = true;
+        const bool ranAtOnce = bench.station.gate.runInTurn(nullptr, [&] {
+            loggedBefore = bench.logged.size();
+            framesBefore = bench.device.frames().size();
+            // The next cycle falls due meanwhile: it comes after the operation.
+            bench.series.runDueCycle();
+            QCOMPARE(bench.logged.size(), loggedBefore);
+        });
+        QVERIFY(!ranAtOnce);
+    };
+
+    bench.series.runDueCycle();
+    QVERIFY(asked);
+    QCOMPARE(bench.logged.size(), 2);
+    QCOMPARE(loggedBefore, -1);
+
+    QTRY_COMPARE(bench.logged.size(), 3);
+    QCOMPARE(loggedBefore, 2);
+    QCOMPARE(framesBefore, qsizetype(cycleTransactions(bench.table())));
+    QCOMPARE(bench.loggedCycles(), (QStringList{kChecked, kChecked, kChecked}));
+    QVERIFY(!bench.station.gate.busy());
 }
 
 void TestMeasuringSeries::programEndingLogsNothing_data() {

@@ -5,10 +5,21 @@
 
 using namespace quentaris;
 
+namespace {
+
+enum class Loss { ContextDestroyed, GateClosed };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Loss)
+
 class TestOperationGate : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void secondOperationInsideTheFirstIsRefused();
+    void operationsAskedForWhileBusyRunAfterItInOrder();
+    void queuedOperationsThatAreNeverRun_data();
+    void queuedOperationsThatAreNeverRun();
 };
 
 void TestOperationGate::secondOperationInsideTheFirstIsRefused() {
@@ -33,6 +44,83 @@ void TestOperationGate::secondOperationInsideTheFirstIsRefused() {
     QCOMPARE(changes.at(1).at(0).toBool(), false);
     // Free again afterwards.
     QVERIFY(gate.run([] {}));
+}
+
+void TestOperationGate::operationsAskedForWhileBusyRunAfterItInOrder() {
+    OperationGate gate;
+    QSignalSpy changes(&gate, &OperationGate::busyChanged);
+    QStringList order;
+    const auto step = [&](const QString& name) {
+        return [&order, &gate, name] {
+            order << name + (gate.busy() ? QString() : QStringLiteral(" outside the gate"));
+        };
+    };
+
+    QVERIFY(gate.runInTurn(nullptr, [&] {
+        order << QStringLiteral("first");
+        QVERIFY(!gate.runInTurn(nullptr, [&] {
+            step(QStringLiteral("second"))();
+            // Asked for by a waiting one while it runs: after those already waiting.
+            QVERIFY(!gate.runInTurn(nullptr, step(QStringLiteral("fourth"))));
+        }));
+        QVERIFY(!gate.runInTurn(nullptr, step(QStringLiteral("third"))));
+        order << QStringLiteral("first ends");
+    }));
+    order << QStringLiteral("caller of the first goes on");
+
+    // Those waiting come before anything that would run at once.
+    QCOMPARE(gate.waitingCount(), 2);
+    QVERIFY(gate.busy());
+    QVERIFY(!gate.run(step(QStringLiteral("refused"))));
+    QTRY_VERIFY(!gate.busy());
+    QCOMPARE(order, (QStringList{"first", "first ends", "caller of the first goes on", "second",
+                                 "third", "fourth"}));
+    // Busy from the first to the last without a gap between them.
+    QCOMPARE(changes.count(), 2);
+    QCOMPARE(changes.at(0).at(0).toBool(), true);
+    QCOMPARE(changes.at(1).at(0).toBool(), false);
+    QVERIFY(gate.runInTurn(nullptr, [] {}));
+}
+
+void TestOperationGate::queuedOperationsThatAreNeverRun_data() {
+    QTest::addColumn<Loss>("loss");
+    QTest::newRow("whoever asked is gone") << Loss::ContextDestroyed;
+    QTest::newRow("the program ends") << Loss::GateClosed;
+}
+
+void TestOperationGate::queuedOperationsThatAreNeverRun() {
+    QFETCH(Loss, loss);
+    OperationGate gate;
+    QSignalSpy changes(&gate, &OperationGate::busyChanged);
+    QStringList ran;
+    auto* window = new QObject;
+
+    QVERIFY(gate.run([&] {
+        QVERIFY(!gate.runInTurn(window, [&] { ran << QStringLiteral("of the window"); }));
+        QVERIFY(!gate.runInTurn(nullptr, [&] { ran << QStringLiteral("of nobody"); }));
+        if (loss == Loss::ContextDestroyed)
+            delete window;
+        else
+            gate.close();
+        ran << QStringLiteral("running one");
+    }));
+
+    QTRY_VERIFY(!gate.busy());
+    QCoreApplication::processEvents();
+    if (loss == Loss::ContextDestroyed) {
+        QCOMPARE(ran, (QStringList{"running one", "of nobody"}));
+        return;
+    }
+    delete window;
+    QCOMPARE(ran, QStringList{"running one"});
+    QCOMPARE(gate.waitingCount(), 0);
+    // Closed: nothing runs or waits from now on.
+    QVERIFY(!gate.runInTurn(nullptr, [&] { ran << QStringLiteral("after the end"); }));
+    QVERIFY(!gate.run([&] { ran << QStringLiteral("after the end"); }));
+    QCoreApplication::processEvents();
+    QCOMPARE(ran, QStringList{"running one"});
+    QVERIFY(!gate.busy());
+    QCOMPARE(changes.count(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestOperationGate)
