@@ -2,9 +2,10 @@
 // 4800-baud wire time: the cycle's time over its floor, the median of three cycles. The floor is
 // what the wire and the conversion allow: the same cycle, run just before on the in-process
 // simulator, counts the transactions and the waits it makes on its own (virtual time), and each
-// transaction takes its wire time. For comparison, a bare client (blocking reads, no event loop)
-// shows what the simulator adds on its own. The benchmark and its simulator share one core, as in
-// search_wire_speed.
+// transaction takes its wire time. After each cycle a bare client (blocking reads, no event loop)
+// takes the line and shows what the simulator and the machine add on their own at that time; the
+// cycle's ratio over the bare client's is the program's own cost. The benchmark and its simulator
+// share one core, as in search_wire_speed.
 
 #include "CheckedCycle.h"
 #include "Figures.h"
@@ -52,7 +53,7 @@ int main(int argc, char* argv[]) {
     fillTable(inProcess.table(), ids);
 
     testing::PtyStation pty({QStringLiteral("--pace"), QStringLiteral("--slaves"), slaves});
-    if (!pty.serving() || !pty.station().link.openPort()) {
+    if (!pty.serving()) {
         std::fprintf(stderr, "cycle_wire_speed: quentaris-sim does not serve\n");
         return 2;
     }
@@ -60,6 +61,7 @@ int main(int argc, char* argv[]) {
     // Each cycle against its own floor: after the first the sensors' resolutions are known, and
     // the conversion wait follows them.
     std::vector<double> overFloor;
+    std::vector<double> bareOverWire;
     std::vector<double> floors;
     double transactions = 0;
     for (int i = 0; i < kCycles; ++i) {
@@ -74,29 +76,36 @@ int main(int argc, char* argv[]) {
         const double waitsMs = static_cast<double>(inProcess.elapsedMs() - elapsedBefore);
         floors.push_back(waitsMs + transactions * bench::kWireTime.count());
 
+        if (!pty.station().link.openPort()) {
+            std::fprintf(stderr, "cycle_wire_speed: the port does not open again\n");
+            return 2;
+        }
         const auto start = std::chrono::steady_clock::now();
         const bool readAll = bench::cycleReadEverySensor(pty.station(), pty.messages(), kSensors);
         const std::chrono::duration<double, std::milli> took =
             std::chrono::steady_clock::now() - start;
+        pty.station().link.closePort();
         if (!readAll) {
             std::fprintf(stderr, "cycle_wire_speed: a paced cycle did not read every sensor\n");
             return 2;
         }
         overFloor.push_back(took.count() / floors.back());
+        const std::optional<double> bare = bench::bareTransactionTime(pty.portPath());
+        if (!bare) {
+            std::fprintf(stderr, "cycle_wire_speed: the bare client got no answer\n");
+            return 2;
+        }
+        bareOverWire.push_back(*bare / bench::kWireTime.count());
     }
-    pty.station().link.closePort();
-    const std::optional<double> bare = bench::bareTransactionTime(pty.portPath());
-    if (!bare) {
-        std::fprintf(stderr, "cycle_wire_speed: the bare client got no answer\n");
-        return 2;
-    }
-    std::printf("# %d cycles of %.0f transactions, %s:", kCycles, transactions,
+    std::printf("# %d cycles of %.0f transactions, %s, each x floor (bare client x wire):", kCycles,
+                transactions,
                 core >= 0 ? qPrintable(QStringLiteral("on core %1").arg(core)) : "on any core");
     for (int i = 0; i < kCycles; ++i)
-        std::printf(" %.3f (floor %.1f ms)", overFloor[i], floors[i]);
-    std::printf(" x floor; a bare client's echo: %.3f x wire\n", *bare / bench::kWireTime.count());
-    return bench::printFigure("measuring cycle at wire speed (20 sensors, median of 3)",
-                              bench::median(overFloor), "x floor", 1.02)
+        std::printf(" %.3f (%.3f; floor %.1f ms)", overFloor[i], bareOverWire[i], floors[i]);
+    std::printf("\n");
+    return bench::printOverBareClient("measuring cycle at wire speed (20 sensors, median of 3)",
+                                      bench::median(overFloor), "x floor",
+                                      bench::median(bareOverWire))
                ? 0
                : 1;
 }

@@ -1,8 +1,9 @@
 // A full ROM search of 20 slaves against quentaris-sim pacing every transaction to its
 // 4800-baud wire time: the total time over the wire time of its transactions, the median of
-// three searches. The same search on the in-process simulator counts the transactions. For
-// comparison, a bare client (blocking reads, no event loop) shows what the simulator and the
-// system add on their own.
+// three searches. The same search on the in-process simulator counts the transactions. After
+// each search a bare client (blocking reads, no event loop) takes the line, and shows what the
+// simulator and the machine add on their own at that time: the search's ratio over the bare
+// client's is the program's own cost.
 //
 // The benchmark and its simulator share one core. On a virtual machine whose cores sleep
 // between transactions, a wake-up across cores can cost milliseconds when the host is busy;
@@ -59,35 +60,43 @@ int main(int argc, char* argv[]) {
     const auto transactions = static_cast<double>(inProcess.device.frames().size());
 
     testing::PtyStation pty({QStringLiteral("--pace"), QStringLiteral("--slaves"), slaves});
-    if (!pty.serving() || !pty.station().link.openPort()) {
+    if (!pty.serving()) {
         std::fprintf(stderr, "search_wire_speed: quentaris-sim does not serve\n");
         return 2;
     }
     std::vector<double> overWire;
+    std::vector<double> bareOverWire;
     for (int i = 0; i < kSearches; ++i) {
+        if (!pty.station().link.openPort()) {
+            std::fprintf(stderr, "search_wire_speed: the port does not open again\n");
+            return 2;
+        }
         const auto start = std::chrono::steady_clock::now();
         const bool foundAll = bench::searchFindsEverySlave(pty.station(), pty.messages(), kSlaves);
         const std::chrono::duration<double, std::milli> took =
             std::chrono::steady_clock::now() - start;
+        pty.station().link.closePort();
         if (!foundAll) {
             std::fprintf(stderr, "search_wire_speed: a paced search did not find every slave\n");
             return 2;
         }
         overWire.push_back(took.count() / (transactions * bench::kWireTime.count()));
+        const std::optional<double> bare = bench::bareTransactionTime(pty.portPath());
+        if (!bare) {
+            std::fprintf(stderr, "search_wire_speed: the bare client got no answer\n");
+            return 2;
+        }
+        bareOverWire.push_back(*bare / bench::kWireTime.count());
     }
-    pty.station().link.closePort();
-    const std::optional<double> bare = bench::bareTransactionTime(pty.portPath());
-    if (!bare) {
-        std::fprintf(stderr, "search_wire_speed: the bare client got no answer\n");
-        return 2;
-    }
-    std::printf("# %d searches of %.0f transactions, %s:", kSearches, transactions,
+    std::printf("# %d searches of %.0f transactions, %s, each x wire (bare client):", kSearches,
+                transactions,
                 core >= 0 ? qPrintable(QStringLiteral("on core %1").arg(core)) : "on any core");
-    for (const double ratio : overWire)
-        std::printf(" %.3f", ratio);
-    std::printf(" x wire; a bare client's echo: %.3f x wire\n", *bare / bench::kWireTime.count());
-    return bench::printFigure("search at wire speed (20 slaves, median of 3)",
-                              bench::median(overWire), "x wire", 1.02)
+    for (int i = 0; i < kSearches; ++i)
+        std::printf(" %.3f (%.3f)", overWire[i], bareOverWire[i]);
+    std::printf("\n");
+    return bench::printOverBareClient("search at wire speed (20 slaves, median of 3)",
+                                      bench::median(overWire), "x wire",
+                                      bench::median(bareOverWire))
                ? 0
                : 1;
 }

@@ -1,6 +1,7 @@
 // TEMPERATURE_TEXT with arbitrary ROM id and scratchpad texts: no crash, and the result is "?",
 // "?????" or a temperature in the "#.00 °C" shape that a 16-bit register can hold; in sixteenths,
-// the register's value without the bits its configuration byte leaves undefined.
+// the register's value without the bits its configuration byte leaves undefined, in half degrees
+// the DS18S20's extended reading from the register and its counts.
 // Input: one byte giving the length of the ROM id text, then the ROM id text and the scratchpad
 // text, both UTF-8.
 
@@ -40,6 +41,11 @@ std::optional<qint16> maskedRegisterOf(const QString& scratchpad) {
         return std::nullopt;
     const int undefinedBits = 3 - ((*config >> 5) & 3);
     return static_cast<qint16>(*value & ~((1u << undefinedBits) - 1));
+}
+
+// Byte `index` of a scratchpad text (byte 0 last) when its two characters are hex digits.
+std::optional<int> byteOf(const QString& scratchpad, int index) {
+    return hexAt(scratchpad, 16 - 2 * index, 2);
 }
 
 enum class Unit { HalfDegree, Sixteenth };
@@ -100,6 +106,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         REQUIRE(value.has_value());
         REQUIRE(hundredths == std::lround(std::abs(*value) * 100.0 / 16.0));
         REQUIRE(match.captured(1).isEmpty() == (*value >= 0 || hundredths == 0));
+        return 0;
     }
+
+    // The DS18S20's extended reading: TEMP_READ - 0.25 + (COUNT_PER_C - COUNT_REMAIN) /
+    // COUNT_PER_C, where TEMP_READ is the register without its half-degree bit, shown to the
+    // nearest hundredth with ties away from zero. Both counts are needed and make sense only as a
+    // part of a degree.
+    const std::optional<quint16> bits = hexAt(scratchpad, 14, 4);
+    REQUIRE(bits.has_value());
+    const auto value = static_cast<qint16>(*bits);
+    const int shown = match.captured(1).isEmpty() ? hundredths : -hundredths;
+    const std::optional<int> countRemain = byteOf(scratchpad, 6);
+    const std::optional<int> perDegree = byteOf(scratchpad, 7);
+    REQUIRE(countRemain && perDegree && *perDegree > 0 && *countRemain <= *perDegree);
+    // Both in 1 / (400 * COUNT_PER_C) of a degree.
+    const qint64 exact = 100 * (qint64(4 * *perDegree) * (value >> 1) - *perDegree +
+                                4 * (*perDegree - *countRemain));
+    const qint64 shownExact = qint64(shown) * 4 * *perDegree;
+    const qint64 halfHundredth = 2 * *perDegree;
+    const qint64 off = std::abs(exact - shownExact);
+    REQUIRE(off < halfHundredth ||
+            (off == halfHundredth && std::abs(shownExact) > std::abs(exact)));
+    // Counts that say no more than the half-degree bit (COUNT_PER_C 16, COUNT_REMAIN 12 with the
+    // bit clear, 4 with it set): hundredths are the register times 50, sign included.
+    if (*perDegree == 16 && *countRemain == ((value & 1) != 0 ? 4 : 12))
+        REQUIRE(shown == value * 50);
     return 0;
 }

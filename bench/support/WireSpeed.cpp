@@ -1,5 +1,6 @@
 #include "WireSpeed.h"
 
+#include "Figures.h"
 #include "link/BusCommands.h"
 #include "link/Ds2480bCommands.h"
 
@@ -69,6 +70,14 @@ std::optional<double> bareDs2480bResetTime(const QString& portPath, int resets) 
         });
     ::close(fd);
     return time;
+}
+
+bool printOverBareClient(const char* name, double programRatio, const char* programUnit,
+                         double bareRatio) {
+    printReport(name, programRatio, programUnit);
+    printReport("  a bare client's echo", bareRatio, "x wire");
+    return printFigure("  the program over the bare client", programRatio / bareRatio, "x",
+                       kOverBareClientBound);
 }
 
 int stayOnThisCore() {

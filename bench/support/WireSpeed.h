@@ -13,6 +13,13 @@ std::optional<double> bareTransactionTime(const QString& portPath, int transacti
 // byte that a freshly opened DS2480B takes unanswered).
 std::optional<double> bareDs2480bResetTime(const QString& portPath, int resets = 300);
 
+// A wire-speed figure held against this machine: the program's ratio to its floor over the bare
+// client's ratio to the wire, both measured in the same run, is the program's own cost beyond what
+// any client pays here. Prints both ratios and bounds their quotient; true when it keeps the bound.
+inline constexpr double kOverBareClientBound = 1.01;
+bool printOverBareClient(const char* name, double programRatio, const char* programUnit,
+                         double bareRatio);
+
 // Keeps this process, and the simulator it starts, on the core it runs on now: a wake-up across
 // cores can cost milliseconds on a busy virtual machine. The core, or -1 when the system refused.
 int stayOnThisCore();
