@@ -1,14 +1,18 @@
-// The bus check and the ROM search through a DS2480B whose answers the input garbles: each write
-// of the host reaches a simulated DS2480B with two sensors, and one input byte decides what
-// comes back: the answers as they are, none, some of them, bits flipped, a byte more, or the
-// device starting afresh (unplugged and plugged in again). Whatever comes back, the program
-// ends, tells only its known messages and lists only well-formed codes; a device that gave every
-// answer as it is finds exactly its slaves.
+// The bus check, the ROM search (on the search accelerator, after the detection and the switch to
+// 115200 baud) and a measuring cycle of the slaves found (MATCH ROM and READ SCRATCHPAD as runs
+// of bytes) through a DS2480B whose answers the input garbles: each write of the host reaches a
+// simulated DS2480B with two sensors, and one input byte decides what comes back: the answers as
+// they are, none, some of them, bits flipped, a byte more, or the device starting afresh
+// (unplugged and plugged in again, back at 9600 baud). Whatever comes back, the program ends,
+// tells only its known messages, lists only well-formed codes and gives a reading for each
+// sensor found; a device that gave every answer as it is finds exactly its slaves and reads each
+// one's temperature, checked.
 
 #include "RecordingListRenderer.h"
 #include "RecordingMessages.h"
 #include "RecordingSearchDisplay.h"
 #include "Require.h"
+#include "history/MeasuringCycle.h"
 #include "link/BusCheck.h"
 #include "registry/Station.h"
 #include "rom/RomSearch.h"
@@ -18,6 +22,7 @@
 #include "sim/SimulatedPort.h"
 #include "sim/VirtualClock.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -111,10 +116,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-F]{16}")));
     for (const QString& code : display.found)
         REQUIRE(romId.match(code).hasMatch());
-    if (!device.garbled()) {
+    const bool searchGarbled = device.garbled();
+    if (!searchGarbled) {
         REQUIRE(messages.texts.isEmpty());
         REQUIRE(QSet<QString>(display.found.begin(), display.found.end()) ==
                 (QSet<QString>{sim::romIdText(kFirst), sim::romIdText(kSecond)}));
+    }
+
+    const std::optional<QList<Reading>> readings =
+        runMeasuringCycle(station, renderer, messages, 0);
+    REQUIRE(readings.has_value());
+    for (const QString& text : messages.texts)
+        REQUIRE(knownMessage(text));
+    if (!device.garbled()) {
+        const QHash<QString, double> held{{sim::romIdText(kFirst), 21.5},
+                                          {sim::romIdText(kSecond), -3.5}};
+        REQUIRE(readings->size() == 2);
+        for (const Reading& reading : *readings) {
+            REQUIRE(reading.verdict == ReadingOutcome::Checked);
+            REQUIRE(reading.celsius == held.value(reading.romId));
+        }
     }
     return 0;
 }

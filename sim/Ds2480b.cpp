@@ -30,14 +30,14 @@ public:
 
     std::optional<TimePoint> answerDue(TimePoint arrived, const QByteArray& answer,
                                        std::optional<TimePoint> lineBusyUntil) override {
-        const auto byte = ds2480bWire::byteTime(device_.baudRate());
-        // A UART takes the next byte in while the previous one is carried out.
-        inFree_ = std::max(arrived, inFree_) + byte;
+        // A UART takes the next byte in while the previous one is carried out. The rate command
+        // comes in at the old rate and is answered at the new one.
+        inFree_ = std::max(arrived, inFree_) + ds2480bWire::byteTime(device_.lastReceiveRate());
         busFree_ = std::max(inFree_, busFree_) + device_.lastBusTime();
         if (answer.isEmpty())
             return std::nullopt;
-        outFree_ =
-            std::max({busFree_, outFree_, lineBusyUntil.value_or(busFree_)}) + answer.size() * byte;
+        outFree_ = std::max({busFree_, outFree_, lineBusyUntil.value_or(busFree_)}) +
+                   answer.size() * ds2480bWire::byteTime(device_.baudRate());
         return outFree_;
     }
 
@@ -55,7 +55,7 @@ Ds2480b::Ds2480b() {
 }
 
 qint32 Ds2480b::baudRate() const {
-    return ds2480bWire::baudRate(parameters_[kParameterBaudRate]);
+    return baudRateOfValue(parameters_[kParameterBaudRate]);
 }
 
 void Ds2480b::masterReset() {
@@ -76,6 +76,7 @@ std::unique_ptr<LinePacing> Ds2480b::pacing() {
 QByteArray Ds2480b::receive(const QByteArray& bytes) {
     QByteArray answers;
     busTime_ = std::chrono::nanoseconds{0};
+    receiveRate_ = baudRate();
     for (const char c : bytes) {
         const auto byte = static_cast<quint8>(c);
         // The timing byte only calibrates the baud rate generator.

@@ -18,7 +18,8 @@ public:
     Ds2480b();
 
     OneWireBus& bus() override { return bus_; }
-    // 9600 after a master reset; the baud rate parameter changes it.
+    // 9600 after a master reset; the baud rate parameter changes it, from the next byte on and
+    // for the answer to the command that changes it.
     qint32 baudRate() const override;
     QByteArray receive(const QByteArray& bytes) override;
     void masterReset() override;
@@ -34,6 +35,8 @@ public:
     bool pullUpHeld() const { return heldPulse_.has_value(); }
     // The time the bytes of the last receive() kept the bus busy.
     std::chrono::nanoseconds lastBusTime() const { return busTime_; }
+    // The rate the bytes of the last receive() came in at.
+    qint32 lastReceiveRate() const { return receiveRate_; }
 
 private:
     enum class Mode { Command, Data };
@@ -60,6 +63,7 @@ private:
     std::array<quint8, 8> parameters_{};
     int transactions_ = 0;
     std::chrono::nanoseconds busTime_{0};
+    qint32 receiveRate_ = 0;
 };
 
 } // namespace quentaris::sim

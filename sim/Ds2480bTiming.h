@@ -36,10 +36,4 @@ inline constexpr std::optional<std::chrono::microseconds> strongPullUpTime(quint
     return std::nullopt;
 }
 
-// The baud rate parameter's values: 9600, 19200, 57600, 115200, and the same again.
-inline constexpr qint32 baudRate(quint8 value) {
-    constexpr qint32 kRates[] = {9600, 19200, 57600, 115200};
-    return kRates[value & 3];
-}
-
 } // namespace quentaris::sim::ds2480bWire

@@ -33,12 +33,14 @@ TemperatureSensor* OneWireBus::sensor(const RomCode& rom) {
 }
 
 bool OneWireBus::reset() {
+    ++resets_;
     for (const auto& slave : slaves_)
         slave->reset();
     return !slaves_.empty();
 }
 
 bool OneWireBus::slot(bool masterLevel) {
+    ++slots_;
     bool level = masterLevel;
     for (const auto& slave : slaves_)
         level = level && slave->drive();

@@ -35,8 +35,14 @@ public:
     // The master's strong pull-up after a slot, powering parasite-powered slaves.
     void strongPullUp();
 
+    // The resets and time slots the line has carried so far.
+    qint64 resetCount() const { return resets_; }
+    qint64 slotCount() const { return slots_; }
+
 private:
     std::vector<std::unique_ptr<Slave>> slaves_;
+    qint64 resets_ = 0;
+    qint64 slots_ = 0;
 };
 
 } // namespace quentaris::sim

@@ -8,7 +8,7 @@
 namespace quentaris::sim {
 
 SimulatedPort::SimulatedPort(SerialDevice& device, VirtualClock& clock, QObject* parent)
-    : SerialPort(parent), device_(device), clock_(clock) {}
+    : SerialPort(parent), device_(device), clock_(clock), baudRate_(device.baudRate()) {}
 
 bool SimulatedPort::open() {
     if (open_)
@@ -60,8 +60,13 @@ bool SimulatedPort::write(const QByteArray& bytes) {
 bool SimulatedPort::flush() {
     if (!open_ || vanished_)
         return false;
-    const QByteArray answer = device_.receive(std::exchange(queued_, {}));
-    if (answer.isEmpty())
+    const QByteArray written = std::exchange(queued_, {});
+    // Bytes at another rate than the device listens at are framing errors to it, and so are its
+    // answers to the port.
+    if (!inStep())
+        return true;
+    const QByteArray answer = device_.receive(written);
+    if (answer.isEmpty() || !inStep())
         return true;
     if (answerDelay_.count() == 0)
         deliver(answer);
@@ -71,6 +76,10 @@ bool SimulatedPort::flush() {
                 port->deliver(answer);
         });
     return true;
+}
+
+bool SimulatedPort::inStep() const {
+    return baudRate_ == device_.baudRate() && baudRate_ <= fastestLineRate_.value_or(baudRate_);
 }
 
 void SimulatedPort::injectNoise(const QByteArray& bytes) {

@@ -29,7 +29,9 @@ public:
     int portNumber() const override { return portNumber_; }
     bool setPortNumber(int number) override;
     qint32 baudRate() const override { return baudRate_; }
-    // Any rate: the device in-process does not care.
+    // Any rate. Bytes reach the device only while it listens at the port's rate, and its answers
+    // the port only while the port runs at the device's: a write is taken at the rate both run
+    // at when it starts, its answers arrive when both run at one rate as they leave.
     bool setBaudRate(qint32 baud) override;
     // Reaches the device as its master reset, as a break does on a real line.
     bool sendBreak() override;
@@ -48,15 +50,21 @@ public:
     void injectNoise(const QByteArray& bytes);
     // A vanished device: open, read and write fail until it is back; isOpen() stays as it was.
     void setVanished(bool vanished) { vanished_ = vanished; }
+    // A line that carries no more than `baud` (some USB-serial adapters go no faster): set
+    // faster, the port takes the setting but no byte gets through either way. Nullopt: any rate.
+    void setFastestLineRate(std::optional<qint32> baud) { fastestLineRate_ = baud; }
 
 private:
     void deliver(const QByteArray& bytes);
+    // The port and the device run at one rate that the line carries.
+    bool inStep() const;
 
     SerialDevice& device_;
     VirtualClock& clock_;
     bool open_ = false;
     int portNumber_ = 1;
-    qint32 baudRate_ = 4800;
+    qint32 baudRate_;
+    std::optional<qint32> fastestLineRate_;
     QByteArray queued_;
     QByteArray received_;
     std::optional<QSet<int>> openable_;

@@ -2,12 +2,14 @@
 
 #include "Figures.h"
 #include "link/BusCommands.h"
-#include "link/Ds2480bCommands.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace quentaris::bench {
@@ -58,18 +60,51 @@ std::optional<double> bareTransactionTime(const QString& portPath, int transacti
     return time;
 }
 
-std::optional<double> bareDs2480bResetTime(const QString& portPath, int resets) {
+namespace {
+
+// Reads `count` bytes, each within a second; false when one did not come.
+bool readAnswers(int fd, qsizetype count) {
+    char buffer[64];
+    while (count > 0) {
+        pollfd waiting{fd, POLLIN, 0};
+        if (::poll(&waiting, 1, 1000) != 1)
+            return false;
+        const ssize_t got = ::read(fd, buffer, std::min<qsizetype>(count, sizeof buffer));
+        if (got <= 0)
+            return false;
+        count -= got;
+    }
+    return true;
+}
+
+bool say(int fd, const QList<HostWrite>& writes) {
+    for (const HostWrite& write : writes) {
+        if (write.waitedBefore.count() > 0)
+            std::this_thread::sleep_for(write.waitedBefore);
+        if (::write(fd, write.bytes.constData(), write.bytes.size()) != write.bytes.size() ||
+            !readAnswers(fd, write.answers))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<double> replayMilliseconds(const QString& portPath, const QList<HostWrite>& preamble,
+                                         const QList<HostWrite>& session) {
     const int fd = openRaw(portPath);
     if (fd < 0)
         return std::nullopt;
-    const QByteArray reset(1, char(ds2480b::kReset));
-    std::optional<double> time;
-    if (::write(fd, reset.constData(), 1) == 1)
-        time = meanExchangeTime(fd, reset, resets, [](quint8 answer) {
-            return (answer & ds2480b::kResetResponseMask) == ds2480b::kResetResponse;
-        });
+    std::optional<double> took;
+    if (say(fd, preamble)) {
+        const auto start = std::chrono::steady_clock::now();
+        if (say(fd, session))
+            took =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+    }
     ::close(fd);
-    return time;
+    return took;
 }
 
 bool printOverBareClient(const char* name, double programRatio, const char* programUnit,

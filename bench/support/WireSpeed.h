@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HostSession.h"
+
 #include <QString>
 #include <optional>
 
@@ -9,9 +11,12 @@ namespace quentaris::bench {
 // the mean time of one in milliseconds, or nullopt when the line failed. What the simulator
 // adds on its own, for comparison with the system's figures.
 std::optional<double> bareTransactionTime(const QString& portPath, int transactions = 300);
-// The same for 1-Wire resets on the DS2480B simulator (one byte out, one back, after the timing
-// byte that a freshly opened DS2480B takes unanswered).
-std::optional<double> bareDs2480bResetTime(const QString& portPath, int resets = 300);
+// A bare client says on the pseudo-terminal at `portPath` what a host said: it opens it, which
+// starts the simulated device afresh, writes `preamble` (the device's detection) and then
+// `session`, each write after the host's own wait and followed by reading every answer. The
+// milliseconds the session took; nullopt when an answer did not come within a second.
+std::optional<double> replayMilliseconds(const QString& portPath, const QList<HostWrite>& preamble,
+                                         const QList<HostWrite>& session);
 
 // A wire-speed figure held against this machine: the program's ratio to its floor over the bare
 // client's ratio to the wire, both measured in the same run, is the program's own cost beyond what

@@ -51,12 +51,14 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption adapter(
         QStringLiteral("adapter"),
         QStringLiteral("The device: quentaris (the bus interface, frames at 4800 baud; the "
-                       "default) or ds2480b (the DS2480B serial 1-Wire line driver, 9600 baud)."),
+                       "default) or ds2480b (the DS2480B serial 1-Wire line driver, 9600 baud "
+                       "after a reset, faster when its rate command says so)."),
         QStringLiteral("kind"), QStringLiteral("quentaris"));
     const QCommandLineOption pace(
         QStringLiteral("pace"),
         QStringLiteral("Answer after the real wire time: 4800-baud frames, or for the DS2480B "
-                       "its bytes at 9600 baud and its 1-Wire resets, slots and pulses."));
+                       "its bytes at the rate it runs at and its 1-Wire resets, slots and "
+                       "pulses."));
     const QCommandLineOption silent(QStringLiteral("silent"), QStringLiteral("Never answer."));
     const QCommandLineOption shorted(QStringLiteral("shorted"),
                                      QStringLiteral("The bus line is shorted to ground."));

@@ -84,6 +84,7 @@ int main(int argc, char* argv[]) {
     SteadyClock clock;
     MessageBoxes messages;
     Station station(port, clock, messages);
+    station.link.setFastestBaudRate(options->interfaceBaudRate);
     Form_HAUPT mainView(station, dataFolder, options->intervalSeconds);
 
     Main(mainView, station, options->interfaceKind);

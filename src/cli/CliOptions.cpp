@@ -33,7 +33,8 @@ const QHash<QString, OutputFormat> kFormats{{QStringLiteral("text"), OutputForma
 const char kDescription[] = R"(Works a 1-Wire bus behind the Quentaris bus interface.
 
 Commands:
-  ports                 each port number 1-16, its device and whether an interface answers
+  ports                 each port number 1-16, its device, whether an interface answers
+                        and at which rate
   check                 the bus check: port, interface, line, presence
   search [--save]       the slaves on the bus, with family and ROM id check
   measure [ROMID...]    one measuring cycle: the ids given, else those of QUENTARIS.ini,
@@ -85,6 +86,9 @@ QHash<QString, QSet<Command>> optionCommands() {
         {QStringLiteral("device"),
          {Command::Check, Command::Search, Command::Measure, Command::Watch, Command::Configure,
           Command::Alarms}},
+        {QStringLiteral("baud"),
+         {Command::Ports, Command::Check, Command::Search, Command::Measure, Command::Watch,
+          Command::Configure, Command::Alarms}},
     };
 }
 
@@ -133,6 +137,12 @@ ParsedArguments parseArguments(const QStringList& arguments, const QString& prog
         QStringLiteral("interface"),
         QStringLiteral("The kind of interface: quentaris or ds2480b (default: QUENTARIS.ini's)."),
         QStringLiteral("kind"));
+    const QCommandLineOption baud(
+        QStringLiteral("baud"),
+        QStringLiteral("The fastest rate a DS2480B is switched to once found at 9600: 9600, "
+                       "19200, 57600 or 115200 (default; a line that does not carry it stays at "
+                       "9600)."),
+        QStringLiteral("rate"));
     const QCommandLineOption format(QStringLiteral("format"),
                                     QStringLiteral("Output: text, csv or json (JSON Lines)."),
                                     QStringLiteral("format"), QStringLiteral("text"));
@@ -179,9 +189,9 @@ ParsedArguments parseArguments(const QStringList& arguments, const QString& prog
                                       QStringLiteral("configure: lower alarm limit, whole degrees "
                                                      "Celsius -55 to 125, not above TH."),
                                       QStringLiteral("C"));
-    parser.addOptions({folder, port, device, interfaceKind, format, save, interval, mqtt, name,
-                       mqttUser, mqttPasswordFile, mqttCaFile, since, until, output, resolution,
-                       alarmHigh, alarmLow});
+    parser.addOptions({folder, port, device, interfaceKind, baud, format, save, interval, mqtt,
+                       name, mqttUser, mqttPasswordFile, mqttCaFile, since, until, output,
+                       resolution, alarmHigh, alarmLow});
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -238,6 +248,13 @@ ParsedArguments parseArguments(const QStringList& arguments, const QString& prog
         options.interfaceKind = interfaceKindOfName(parser.value(interfaceKind));
         if (!options.interfaceKind)
             return usageError(QStringLiteral("--interface takes quentaris or ds2480b"));
+    }
+
+    if (parser.isSet(baud)) {
+        bool ok = false;
+        options.fastestBaudRate = parser.value(baud).toInt(&ok);
+        if (!ok || !ds2480b::valueOfBaudRate(options.fastestBaudRate))
+            return usageError(QStringLiteral("--baud takes 9600, 19200, 57600 or 115200"));
     }
 
     if (!kFormats.contains(parser.value(format)))

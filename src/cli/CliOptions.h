@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/RecordWriter.h"
+#include "link/Ds2480bCommands.h"
 #include "link/InterfaceKind.h"
 
 #include <QString>
@@ -18,7 +19,8 @@ struct CliOptions {
     QString folder;
     std::optional<int> port;
     QString device;
-    std::optional<InterfaceKind> interfaceKind; // else QUENTARIS.ini's
+    std::optional<InterfaceKind> interfaceKind;         // else QUENTARIS.ini's
+    qint32 fastestBaudRate = ds2480b::kFastestBaudRate; // of a DS2480B
     OutputFormat format = OutputFormat::Text;
 
     bool save = false;  // search

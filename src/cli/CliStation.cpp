@@ -20,7 +20,9 @@ PortMap portMapOf(const CliOptions& options) {
 
 CliStation::CliStation(const CliOptions& options)
     : options_(options), portMap_(portMapOf(options)), port_(portMap_),
-      station_(port_, clock_, messages_) {}
+      station_(port_, clock_, messages_) {
+    station_.link.setFastestBaudRate(options.fastestBaudRate);
+}
 
 int CliStation::openCheckedBus() {
     loadConfiguration();

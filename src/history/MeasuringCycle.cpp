@@ -6,6 +6,7 @@
 #include "registry/SlaveListRenderer.h"
 #include "registry/Station.h"
 #include "rom/OneWireCommands.h"
+#include "rom/RomCommands.h"
 #include "rom/RomIdText.h"
 #include "sensors/MeasuringLoops.h"
 #include "sensors/Scratchpad.h"
@@ -65,14 +66,8 @@ bool startConversions(CommandLink& link, MessageSink& messages) {
 // reset that finds nobody present addresses nobody; the next cycle's bus check tells why.
 bool addressSensor(CommandLink& link, MessageSink& messages, const QString& romId) {
     const std::optional<RomBytes> code = romCodeOf(romId);
-    if (!code || sendOrTell(link, messages, bus::kResetPresence, 0) != bus::kPresence ||
-        !sendOrTell(link, messages, bus::kWriteByte, onewire::kMatchRom))
-        return false;
-    for (const quint8 byte : *code) {
-        if (!sendOrTell(link, messages, bus::kWriteByte, byte))
-            return false;
-    }
-    return true;
+    return code && sendOrTell(link, messages, bus::kResetPresence, 0) == bus::kPresence &&
+           sendMatchRom(link, messages, *code);
 }
 
 Reading readingOf(qint64 timeMs, const QString& romId, const QString& scratchpad) {

@@ -32,6 +32,13 @@ std::optional<ProgramOptions> parseProgramOptions(const QStringList& arguments, 
         QStringLiteral("Art des Interfaces: quentaris oder ds2480b (sonst die aus QUENTARIS.ini)"),
         QStringLiteral("KIND"));
     parser.addOption(interfaceKind);
+    const QCommandLineOption interfaceBaud(
+        QStringLiteral("interface-baud"),
+        QStringLiteral("Schnellste Rate, auf die ein DS2480B nach dem Erkennen mit 9600 Baud "
+                       "geschaltet wird: 9600, 19200, 57600 oder 115200 (Voreinstellung; eine "
+                       "Leitung, die sie nicht trägt, bleibt bei 9600)"),
+        QStringLiteral("RATE"));
+    parser.addOption(interfaceBaud);
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return std::nullopt;
@@ -48,6 +55,15 @@ std::optional<ProgramOptions> parseProgramOptions(const QStringList& arguments, 
         if (!options.interfaceKind) {
             error = QStringLiteral("--interface %1: erwartet quentaris oder ds2480b")
                         .arg(parser.value(interfaceKind));
+            return std::nullopt;
+        }
+    }
+    if (parser.isSet(interfaceBaud)) {
+        bool rate = false;
+        options.interfaceBaudRate = parser.value(interfaceBaud).toInt(&rate);
+        if (!rate || !ds2480b::valueOfBaudRate(options.interfaceBaudRate)) {
+            error = QStringLiteral("--interface-baud %1: erwartet 9600, 19200, 57600 oder 115200")
+                        .arg(parser.value(interfaceBaud));
             return std::nullopt;
         }
     }

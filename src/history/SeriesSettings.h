@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/Ds2480bCommands.h"
 #include "link/InterfaceKind.h"
 
 #include <QString>
@@ -22,6 +23,8 @@ struct ProgramOptions {
     QString folder;
     // --interface KIND: the kind of interface for this run instead of QUENTARIS.ini's.
     std::optional<InterfaceKind> interfaceKind;
+    // --interface-baud RATE: the fastest rate a DS2480B is switched to.
+    qint32 interfaceBaudRate = ds2480b::kFastestBaudRate;
     // --help: the text to print instead of starting.
     std::optional<QString> help;
     // --version: print the version instead of starting.
@@ -29,8 +32,8 @@ struct ProgramOptions {
 };
 
 // Reads `arguments` (the program's name first). None, with `error` set, for an unknown option or
-// an interval that is not a whole number of seconds from 1 to kLongestIntervalSeconds, or an
-// unknown kind of interface.
+// an interval that is not a whole number of seconds from 1 to kLongestIntervalSeconds, an
+// unknown kind of interface or a rate a DS2480B does not have.
 std::optional<ProgramOptions> parseProgramOptions(const QStringList& arguments, QString& error);
 
 // What the main caption adds while a series runs ("  Messreihe alle 60 s"); empty otherwise.

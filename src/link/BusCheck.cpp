@@ -90,14 +90,32 @@ std::optional<InterfaceKind> findInterface(CommandLink& link) {
     return std::nullopt;
 }
 
+namespace {
+
+template <typename Value>
+std::optional<Value> valueOrTell(CommandLink& link, MessageSink& messages,
+                                 const LinkOutcome<Value>& outcome) {
+    if (outcome.ok())
+        return outcome.value();
+    tellLinkFailure(link, messages, outcome.error());
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<quint8> sendOrTell(CommandLink& link, MessageSink& messages, quint8 command,
                                  quint8 parameter) {
-    const LinkAnswer answer = link.SEND_COMMAND(command, parameter);
-    if (answer.ok())
-        return answer.byte();
+    return valueOrTell<quint8>(link, messages, link.SEND_COMMAND(command, parameter));
+}
+
+std::optional<QByteArray> exchangeBytesOrTell(CommandLink& link, MessageSink& messages,
+                                              const ByteRun& run) {
+    return valueOrTell(link, messages, link.exchangeBytes(run));
+}
+
+void tellLinkFailure(CommandLink& link, MessageSink& messages, LinkError error) {
     if (!link.ending())
-        messages.showMessage(noAnswerMessage(answer.error(), link.port()));
-    return std::nullopt;
+        messages.showMessage(noAnswerMessage(error, link.port()));
 }
 
 } // namespace quentaris

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/ByteRun.h"
 #include "link/InterfaceKind.h"
 
 #include <QString>
@@ -45,5 +46,11 @@ std::optional<InterfaceKind> findInterface(CommandLink& link);
 // program ends.
 std::optional<quint8> sendOrTell(CommandLink& link, MessageSink& messages, quint8 command,
                                  quint8 parameter);
+// The same for a run of byte writes and reads: their answers in order, or nullopt after telling.
+std::optional<QByteArray> exchangeBytesOrTell(CommandLink& link, MessageSink& messages,
+                                              const ByteRun& run);
+// Tells the user, in the words of sendOrTell, why a transaction failed; nothing while the
+// program ends.
+void tellLinkFailure(CommandLink& link, MessageSink& messages, LinkError error);
 
 } // namespace quentaris

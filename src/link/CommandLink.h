@@ -2,6 +2,7 @@
 
 #include "link/BusAdapter.h"
 #include "link/Clock.h"
+#include "link/Ds2480bCommands.h"
 #include "link/LinkAnswer.h"
 #include "link/PortExchange.h"
 
@@ -43,6 +44,18 @@ public:
     // Opens the port when closed, then carries out the operation and waits for the answer.
     // Refused with LinkError::Busy while another transaction waits for its answer.
     LinkAnswer SEND_COMMAND(quint8 command, quint8 parameter);
+    // W and R operations as SEND_COMMAND would carry them out one after the other, in one
+    // exchange where the interface allows it: the answers in order (a W's echo, an R's byte), or
+    // the first failure and no answer. A run with another letter is refused with Unsupported
+    // before a byte goes out.
+    LinkBytes exchangeBytes(const ByteRun& run);
+    // One pass of the ROM search (SEARCH ROM or ALARM SEARCH as `command`) carried out by the
+    // interface itself, taking `directions` where the slaves disagree; Unsupported where the
+    // interface has no search of its own.
+    LinkSearchPass searchPass(quint8 command, const SearchDirections& directions);
+    // The fastest line speed a DS2480B is switched to once detected (9600, 19200, 57600 or
+    // 115200, at first the last; 9600 keeps it there). The interface is asked afresh.
+    void setFastestBaudRate(qint32 baud);
     // One second during which pending events keep running; cut short when the program ends.
     void WAIT_ONE_SECOND();
     // The same for any duration on the link's clock: a conversion, an EEPROM write.
@@ -62,8 +75,14 @@ public:
     Clock& clock() { return clock_; }
 
 private:
+    // The one way every transaction goes: refused while ending or busy, the port opened first,
+    // whether the interface answers noted.
+    template <typename Outcome, typename Operation> Outcome transact(Operation operation);
+    void useAdapter(InterfaceKind kind);
+
     SerialPort& port_;
     Clock& clock_;
+    qint32 fastestBaudRate_ = ds2480b::kFastestBaudRate;
     std::unique_ptr<BusAdapter> adapter_;
     bool waiting_ = false;
     bool ending_ = false;

@@ -1,13 +1,18 @@
 #pragma once
 
 #include <QtGlobal>
+#include <iterator>
+#include <optional>
 
 namespace quentaris::ds2480b {
 
 // Command codes of the DS2480B serial 1-Wire line driver at regular speed, and the patterns of
 // its response bytes, as its datasheet gives them.
 
+// The line speed after a master reset, where every detection starts.
 inline constexpr qint32 kBaudRate = 9600;
+// The fastest it runs at.
+inline constexpr qint32 kFastestBaudRate = 115200;
 
 // Mode switches. In data mode a byte kCommandMode is taken as a switch unless it is sent twice,
 // which writes one such byte on the bus.
@@ -50,9 +55,11 @@ inline constexpr quint8 kPulseResponse = 0xEC;
 inline constexpr quint8 kPulseResponseSure = 0xE0;
 
 // Search accelerator on or off; no response byte. While on, each 16 bytes of data mode carry
-// one search pass.
+// one search pass: byte k holds ROM bits 4k to 4k+3, bit 2i+1 the direction for bit 4k+i and bit
+// 2i its discrepancy flag (sent as 0). The answer holds the bits taken and the flags.
 inline constexpr quint8 kSearchAcceleratorOn = 0xB1;
 inline constexpr quint8 kSearchAcceleratorOff = 0xA1;
+inline constexpr int kSearchBytes = 16;
 
 // Configuration: writing is 0 ppp vvv 1, answered by the command with bit 0 cleared; reading is
 // 0 000 ppp 1, answered by 0 000 vvv 0.
@@ -75,5 +82,19 @@ inline constexpr quint8 kWriteOneLow10us = 2; // 10 µs
 inline constexpr quint8 kSampleOffset8us = 5; // 8 µs
 inline constexpr quint8 kPullUpInfinite = 7;  // until kPulseTermination
 inline constexpr quint8 kBaud9600 = 0;
+
+// The RS232 rates by the baud rate parameter's value; 4 to 7 repeat them.
+inline constexpr qint32 kBaudRates[] = {9600, 19200, 57600, 115200};
+inline constexpr qint32 baudRateOfValue(quint8 value) {
+    return kBaudRates[value & 3];
+}
+// The parameter value of a rate the DS2480B has; nullopt for any other.
+inline constexpr std::optional<quint8> valueOfBaudRate(qint32 rate) {
+    for (quint8 value = 0; value < std::size(kBaudRates); ++value) {
+        if (kBaudRates[value] == rate)
+            return value;
+    }
+    return std::nullopt;
+}
 
 } // namespace quentaris::ds2480b

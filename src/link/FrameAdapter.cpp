@@ -19,4 +19,18 @@ LinkAnswer FrameAdapter::carryOut(PortExchange& line, quint8 command, quint8 par
     return LinkAnswer::answered(static_cast<quint8>(answer.bytes.at(0)));
 }
 
+LinkBytes FrameAdapter::carryOutBytes(PortExchange& line, const ByteRun& run) {
+    QByteArray answers;
+    for (const ByteOperation& operation : run) {
+        // As for single operations, none starts once the program is to end.
+        if (line.ending())
+            return LinkBytes::failed(LinkError::Ending);
+        const LinkAnswer answer = carryOut(line, operation.command, operation.parameter);
+        if (!answer.ok())
+            return LinkBytes::failed(answer.error());
+        answers += static_cast<char>(answer.byte());
+    }
+    return LinkBytes::answered(answers);
+}
+
 } // namespace quentaris

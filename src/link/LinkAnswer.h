@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 #include <optional>
+#include <utility>
 
 namespace quentaris {
 
@@ -18,27 +19,41 @@ enum class LinkError {
                  // collision, a line held low)
 };
 
-// The outcome of one transaction: the answer byte, or why there is none. Silence is an error
-// like the others, never an answer 0: no caller can take a time-out for a presence pulse, a
+// The outcome of one transaction: what it gave, or why there is nothing. Silence is an error
+// like the others, never a value made up: no caller can take a time-out for a presence pulse, a
 // disagreement in the search or a 00 byte.
-class LinkAnswer {
+template <typename Value> class LinkOutcome {
 public:
-    static LinkAnswer answered(quint8 byte) { return LinkAnswer(byte, {}); }
-    static LinkAnswer failed(LinkError error) { return LinkAnswer({}, error); }
+    static LinkOutcome answered(Value value) { return LinkOutcome(std::move(value), {}); }
+    static LinkOutcome failed(LinkError error) { return LinkOutcome({}, error); }
 
-    bool ok() const { return byte_.has_value(); }
+    bool ok() const { return value_.has_value(); }
     // Only meaningful when ok().
-    quint8 byte() const { return byte_.value(); }
+    const Value& value() const { return value_.value(); }
     LinkError error() const { return error_.value(); }
-    // True when the transaction went through and answered exactly `expected`.
-    bool is(quint8 expected) const { return byte_ == expected; }
 
 private:
-    LinkAnswer(std::optional<quint8> byte, std::optional<LinkError> error)
-        : byte_(byte), error_(error) {}
+    LinkOutcome(std::optional<Value> value, std::optional<LinkError> error)
+        : value_(std::move(value)), error_(error) {}
 
-    std::optional<quint8> byte_;
+    std::optional<Value> value_;
     std::optional<LinkError> error_;
+};
+
+// The outcome of one operation by the bus interface's letters: its answer byte, or why there is
+// none.
+class LinkAnswer : public LinkOutcome<quint8> {
+public:
+    static LinkAnswer answered(quint8 byte) { return LinkAnswer(LinkOutcome::answered(byte)); }
+    static LinkAnswer failed(LinkError error) { return LinkAnswer(LinkOutcome::failed(error)); }
+
+    // Only meaningful when ok().
+    quint8 byte() const { return value(); }
+    // True when the transaction went through and answered exactly `expected`.
+    bool is(quint8 expected) const { return ok() && byte() == expected; }
+
+private:
+    explicit LinkAnswer(LinkOutcome outcome) : LinkOutcome(std::move(outcome)) {}
 };
 
 } // namespace quentaris

@@ -33,6 +33,8 @@ public:
     void wait(Clock::Duration duration);
 
     SerialPort& port() { return port_; }
+    // The program asked to end: no more bus traffic.
+    bool ending() const { return ending_; }
 
 private:
     SerialPort& port_;

@@ -6,6 +6,7 @@
 #include "rom/OneWireCommands.h"
 #include "rom/RomIdText.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace quentaris {
@@ -20,21 +21,24 @@ bool writeByte(Station& station, quint8 byte) {
 
 } // namespace
 
+bool sendMatchRom(CommandLink& link, MessageSink& messages, const RomBytes& code) {
+    ByteRun run{ByteOperation::write(onewire::kMatchRom)};
+    for (const quint8 byte : code)
+        run.append(ByteOperation::write(byte));
+    return exchangeBytesOrTell(link, messages, run).has_value();
+}
+
 QString READ_ROM_ID(Station& station) {
     if (BUS_CHECK(station.link, station.messages) != 1)
         return kUnreadRomId;
-    if (!writeByte(station, onewire::kReadRom))
-        return kUnreadRomId;
-
+    ByteRun run{ByteOperation::write(onewire::kReadRom)};
     RomBytes code{};
-    for (quint8& byte : code) {
-        // A byte that did not come is no part of any code.
-        const std::optional<quint8> read =
-            sendOrTell(station.link, station.messages, bus::kReadByte, 0);
-        if (!read)
-            return kUnreadRomId;
-        byte = *read;
-    }
+    run.append(ByteRun(code.size(), ByteOperation::read()));
+    // A byte that did not come is no part of any code.
+    const std::optional<QByteArray> read = exchangeBytesOrTell(station.link, station.messages, run);
+    if (!read)
+        return kUnreadRomId;
+    std::copy(read->cbegin() + 1, read->cend(), code.begin());
     // Only a code read whole that names a slave replaces the table, so that a failed read, or
     // the wired-AND of two slaves answering at once, leaves the list the user may still save.
     // The new slave starts with nothing of the rows before it: its comment is read from its own
@@ -60,13 +64,7 @@ quint8 MATCH_ROM(Station& station, const QString& romId) {
         return 0;
     if (BUS_CHECK(station.link, station.messages) != 1)
         return 0;
-    if (!writeByte(station, onewire::kMatchRom))
-        return 0;
-    for (const quint8 byte : *code) {
-        if (!writeByte(station, byte))
-            return 0;
-    }
-    return 1;
+    return sendMatchRom(station.link, station.messages, *code) ? 1 : 0;
 }
 
 } // namespace quentaris

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "rom/RomIdText.h"
+
 #include <QString>
 #include <QtGlobal>
 
 namespace quentaris {
 
+class CommandLink;
+class MessageSink;
 struct Station;
 
 // READ ROM on a bus with a single slave. With a code that passes its check, empties every row
@@ -20,5 +24,9 @@ quint8 SKIP_ROM(Station& station);
 // MATCH ROM with the code of a ROM id text after a bus check: 1 when the command and the eight
 // code bytes went on the bus, 0 otherwise. A text that is not 16 hex digits sends nothing.
 quint8 MATCH_ROM(Station& station, const QString& romId);
+
+// MATCH ROM and the eight code bytes in one run, right after a reset: true when they went on the
+// bus, false after telling why not.
+bool sendMatchRom(CommandLink& link, MessageSink& messages, const RomBytes& code);
 
 } // namespace quentaris

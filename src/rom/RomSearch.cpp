@@ -19,7 +19,6 @@ namespace quentaris {
 
 namespace {
 
-constexpr int kRomBits = 64;
 // A branch cell whose bit every taking part slave showed alike in this pass.
 constexpr quint8 kAgreed = 255;
 
@@ -105,54 +104,122 @@ void putCodeBit(RomBytes& code, int bit, quint8 direction) {
 
 enum class PassEnd { Found, NobodyInAlarm, Aborted };
 
-// One reset-to-bit-63 pass: isolates the slave the branch table leads to.
-PassEnd runPass(Station& station, SearchDisplay& display, Walk& walk, quint8 command) {
-    CommandLink& link = station.link;
-    display.setLogText(QString());
-    walk.code.fill(0);
+// The direction the pass takes at `bit` after its two slots read `slots`; nullopt, with how the
+// pass ends in `end`, when no slave takes part any more.
+std::optional<quint8> chooseDirection(Station& station, Walk& walk, int bit, quint8 slots,
+                                      quint8 command, PassEnd& end) {
+    takeSlots(walk, slots);
+    if (walk.a && walk.b) {
+        // Under ALARM SEARCH nobody at the first bit of the first pass is an answer: no sensor
+        // is in alarm. Anywhere else no slave takes part any more.
+        if (command == onewire::kAlarmSearch && bit == 0 && walk.romId.isEmpty()) {
+            end = PassEnd::NobodyInAlarm;
+            return std::nullopt;
+        }
+        reportNoSlave(station, bit, walk.romId);
+        end = PassEnd::Aborted;
+        return std::nullopt;
+    }
+    quint8& cell = walk.cells[bit];
+    // The slaves disagree: the branch table says which side this pass takes.
+    if (walk.a == walk.b)
+        return cell;
+    // They all agree: follow them, and no branch is open here.
+    cell = kAgreed;
+    return walk.a ? 1 : 0;
+}
+
+// Logs the bit taken and shows the code grown by it; false when the program is to end.
+bool recordBit(Station& station, SearchDisplay& display, Walk& walk, int bit, quint8 direction) {
+    appendLog(display, logLine(bit, walk.cells[bit], walk, direction));
+    putCodeBit(walk.code, bit, direction);
+    walk.romId = romIdText(walk.code);
+    display.setRomIdText(walk.romId);
+    QCoreApplication::processEvents();
+    // A handler that just ran may have asked the program to end.
+    return !station.link.ending();
+}
+
+// A pass slot by slot: the bus check, the search command, then per bit two read slots and the
+// direction written.
+PassEnd walkSlotBySlot(Station& station, SearchDisplay& display, Walk& walk, quint8 command) {
     // The bus check has told the user what is wrong, unless the program is ending.
-    if (BUS_CHECK(link, station.messages) != 1)
+    if (BUS_CHECK(station.link, station.messages) != 1)
         return PassEnd::Aborted;
     if (!transact(station, bus::kWriteByte, command))
         return PassEnd::Aborted;
-
     for (int bit = 0; bit < kRomBits; ++bit) {
         const std::optional<quint8> slots = transact(station, bus::kReadTwoBits, 0);
         if (!slots)
             return PassEnd::Aborted;
-        takeSlots(walk, *slots);
-        if (walk.a && walk.b) {
-            // Under ALARM SEARCH nobody at the first bit of the first pass is an answer: no
-            // sensor is in alarm. Anywhere else no slave takes part any more.
-            if (command == onewire::kAlarmSearch && bit == 0 && walk.romId.isEmpty())
-                return PassEnd::NobodyInAlarm;
-            reportNoSlave(station, bit, walk.romId);
-            return PassEnd::Aborted;
-        }
-
-        quint8& cell = walk.cells[bit];
-        quint8 direction = 0;
-        if (walk.a == walk.b) {
-            // The slaves disagree: the branch table says which side this pass takes.
-            direction = cell;
-        } else {
-            // They all agree: follow them, and no branch is open here.
-            direction = walk.a ? 1 : 0;
-            cell = kAgreed;
-        }
-        if (!transact(station, bus::kWriteBit, direction))
-            return PassEnd::Aborted;
-
-        appendLog(display, logLine(bit, cell, walk, direction));
-        putCodeBit(walk.code, bit, direction);
-        walk.romId = romIdText(walk.code);
-        display.setRomIdText(walk.romId);
-        QCoreApplication::processEvents();
-        // A handler that just ran may have asked the program to end.
-        if (link.ending())
+        PassEnd end = PassEnd::Aborted;
+        const std::optional<quint8> direction =
+            chooseDirection(station, walk, bit, *slots, command, end);
+        if (!direction)
+            return end;
+        if (!transact(station, bus::kWriteBit, *direction) ||
+            !recordBit(station, display, walk, bit, *direction))
             return PassEnd::Aborted;
     }
     return PassEnd::Found;
+}
+
+// The slots of each bit as the interface's own pass saw them: where the slaves agreed their bit
+// and its complement, where they disagreed both 0. Nullopt where nobody may have taken part:
+// the interface then wrote 1 whatever was asked, and its flags cannot tell that from a
+// disagreement decided for 1 at the last bit.
+std::optional<std::array<quint8, kRomBits>> slotsOfPass(const SearchPass& pass,
+                                                        const SearchDirections& directions) {
+    std::array<quint8, kRomBits> slots{};
+    for (int bit = 0; bit < kRomBits; ++bit) {
+        if (!pass.discrepancy[bit])
+            slots[bit] = pass.taken[bit] ? bus::kSlotsFirstBit : bus::kSlotsSecondBit;
+        else if (pass.taken[bit] != directions[bit] || (pass.taken[bit] && bit == kRomBits - 1))
+            return std::nullopt;
+    }
+    return slots;
+}
+
+// The pass as the interface runs it by itself in one exchange, taken into the walk bit by bit as
+// if its slots had been read one by one. Nullopt when the interface has none, or when its pass
+// cannot stand for the slots (no presence pulse, nobody taking part): the pass then goes slot by
+// slot, whose bus check and bits tell the user what is wrong.
+std::optional<PassEnd> takeInterfacePass(Station& station, SearchDisplay& display, Walk& walk,
+                                         quint8 command) {
+    SearchDirections directions{};
+    for (int bit = 0; bit < kRomBits; ++bit)
+        directions[bit] = walk.cells[bit] == 1;
+    const LinkSearchPass pass = station.link.searchPass(command, directions);
+    if (!pass.ok() && pass.error() == LinkError::Unsupported)
+        return std::nullopt;
+    if (!pass.ok()) {
+        tellLinkFailure(station.link, station.messages, pass.error());
+        return PassEnd::Aborted;
+    }
+    if (!pass.value().presence)
+        return std::nullopt;
+    const std::optional<std::array<quint8, kRomBits>> slots = slotsOfPass(pass.value(), directions);
+    if (!slots)
+        return std::nullopt;
+    for (int bit = 0; bit < kRomBits; ++bit) {
+        PassEnd end = PassEnd::Aborted;
+        const std::optional<quint8> direction =
+            chooseDirection(station, walk, bit, (*slots)[bit], command, end);
+        if (!direction)
+            return end;
+        if (!recordBit(station, display, walk, bit, *direction))
+            return PassEnd::Aborted;
+    }
+    return PassEnd::Found;
+}
+
+// One reset-to-bit-63 pass: isolates the slave the branch table leads to.
+PassEnd runPass(Station& station, SearchDisplay& display, Walk& walk, quint8 command) {
+    display.setLogText(QString());
+    walk.code.fill(0);
+    if (const std::optional<PassEnd> end = takeInterfacePass(station, display, walk, command))
+        return *end;
+    return walkSlotBySlot(station, display, walk, command);
 }
 
 // Prepares the next pass: the deepest branch where 0 was taken turns to 1, the cells below it

@@ -25,15 +25,14 @@ bool writeByte(CommandLink& link, MessageSink& messages, quint8 byte) {
 // READ SCRATCHPAD and the nine bytes after it, each in front of those before; nothing when a
 // byte did not come (silence or a failed link), since a text with it would hold a made-up byte.
 std::optional<QString> readScratchpadOnce(CommandLink& link, MessageSink& messages) {
-    if (!writeByte(link, messages, onewire::kReadScratchpad))
+    ByteRun run{ByteOperation::write(onewire::kReadScratchpad)};
+    run.append(ByteRun(kScratchpadBytes, ByteOperation::read()));
+    const std::optional<QByteArray> read = exchangeBytesOrTell(link, messages, run);
+    if (!read)
         return std::nullopt;
     QString text;
-    for (int byte = 0; byte < kScratchpadBytes; ++byte) {
-        const std::optional<quint8> read = sendOrTell(link, messages, bus::kReadByte, 0);
-        if (!read)
-            return std::nullopt;
-        text.prepend(BYTE_TO_HEX(*read));
-    }
+    for (const char byte : read->sliced(1))
+        text.prepend(BYTE_TO_HEX(static_cast<quint8>(byte)));
     return text;
 }
 

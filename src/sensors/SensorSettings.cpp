@@ -60,12 +60,15 @@ QString refusalMessage(const SensorSettings& written, const SensorSettings& read
 }
 
 bool writeSettings(Station& station, const QString& romId, const SensorSettings& settings) {
-    if (MATCH_ROM(station, romId) != 1 || !writeByte(station, onewire::kWriteScratchpad) ||
-        !writeByte(station, static_cast<quint8>(settings.alarmHigh)) ||
-        !writeByte(station, static_cast<quint8>(settings.alarmLow)))
+    if (MATCH_ROM(station, romId) != 1)
         return false;
+    ByteRun run{ByteOperation::write(onewire::kWriteScratchpad),
+                ByteOperation::write(static_cast<quint8>(settings.alarmHigh)),
+                ByteOperation::write(static_cast<quint8>(settings.alarmLow))};
     // The DS18S20 takes TH and TL only.
-    return !takesResolution(romId) || writeByte(station, configRegister(settings.resolutionBits));
+    if (takesResolution(romId))
+        run.append(ByteOperation::write(configRegister(settings.resolutionBits)));
+    return exchangeBytesOrTell(station.link, station.messages, run).has_value();
 }
 
 bool copyToEeprom(Station& station, const QString& romId) {

@@ -72,6 +72,7 @@ private Q_SLOTS:
     void measureInEachFormat();
     void searchListsFamiliesAndIdChecks();
     void searchSavesWhatMeasureThenReads();
+    void portsTellWhereTheInterfaceAnswers_data();
     void portsTellWhereTheInterfaceAnswers();
     void deviceGivenByItsPath();
 
@@ -151,6 +152,8 @@ void TestCliCommands::exitCodes_data() {
          {"check", "--folder", "{folder}", "--port", "3", "--device", "/dev/null"}},
         {"unknown format", {"check", "--folder", "{folder}", "--format", "xml"}},
         {"unknown interface kind", {"check", "--folder", "{folder}", "--interface", "ds2490"}},
+        {"a rate the DS2480B does not have", {"check", "--folder", "{folder}", "--baud", "4800"}},
+        {"baud for export", {"export", "--folder", "{folder}", "--baud", "9600"}},
         {"option of another command", {"measure", "--folder", "{folder}", "--save"}},
         {"ROM id that is no hex", {"measure", "--folder", "{folder}", "28XYZ00000000001"}},
         {"ROM id too short", {"measure", "--folder", "{folder}", "2800000001"}},
@@ -329,7 +332,16 @@ void TestCliCommands::searchSavesWhatMeasureThenReads() {
     QCOMPARE(measured, (QStringList{savedIds[0], savedIds[3]}));
 }
 
+void TestCliCommands::portsTellWhereTheInterfaceAnswers_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("ds2480bBaud");
+    QTest::newRow("DS2480B at its fastest") << QStringList() << 115200;
+    QTest::newRow("--baud 9600 keeps it there") << QStringList{"--baud", "9600"} << 9600;
+}
+
 void TestCliCommands::portsTellWhereTheInterfaceAnswers() {
+    QFETCH(QStringList, options);
+    QFETCH(int, ds2480bBaud);
     QVERIFY(serve({}));
     constexpr int kDs2480bPort = 4;
     SimulatorProcess ds2480b(folder(), kDs2480bPort, adapterOption(InterfaceKind::Ds2480b));
@@ -338,8 +350,10 @@ void TestCliCommands::portsTellWhereTheInterfaceAnswers() {
                         folder_->filePath(QStringLiteral("ports/COM5"))));
     const QMap<int, QString> kinds{{kPort, QStringLiteral("quentaris")},
                                    {kDs2480bPort, QStringLiteral("ds2480b")}};
+    const QMap<int, int> bauds{{kPort, 4800}, {kDs2480bPort, ds2480bBaud}};
 
-    const CliResult result = runCli({"ports", "--folder", folder(), "--format", "json"});
+    const CliResult result =
+        runCli(QStringList{"ports", "--folder", folder(), "--format", "json"} + options);
 
     QCOMPARE(result.exitCode, 0);
     const QList<QJsonObject> objects = jsonLines(result.out);
@@ -348,8 +362,9 @@ void TestCliCommands::portsTellWhereTheInterfaceAnswers() {
         const QJsonObject& object = objects[number - 1];
         QCOMPARE(object.value(QStringLiteral("port")).toInt(), number);
         const QString state = object.value(QStringLiteral("state")).toString();
-        // Only a port where an interface answers has a kind.
+        // Only a port where an interface answers has a kind and a rate.
         QCOMPARE(object.value(QStringLiteral("kind")).toString(), kinds.value(number));
+        QCOMPARE(object.value(QStringLiteral("baud")).toInt(), bauds.value(number));
         if (kinds.contains(number)) {
             QCOMPARE(state, QStringLiteral("interface"));
             QCOMPARE(object.value(QStringLiteral("device")).toString(),
@@ -358,6 +373,7 @@ void TestCliCommands::portsTellWhereTheInterfaceAnswers() {
         } else {
             // This machine's own serial ports may open, but none holds a bus interface.
             QVERIFY2(state != QLatin1String("interface"), qPrintable(state));
+            QVERIFY(object.value(QStringLiteral("baud")).isNull());
         }
     }
     QCOMPARE(objects[4].value(QStringLiteral("state")).toString(), QStringLiteral("cannot open"));

@@ -44,7 +44,7 @@ void TestEndToEndMainWindow::startSearchMeasureCommentAndSave_data() {
     QTest::newRow("bus interface")
         << InterfaceKind::BusInterface << QByteArray(" 3 ") << QStringLiteral("4800,n,8,1");
     QTest::newRow("DS2480B") << InterfaceKind::Ds2480b << QByteArray(" 3 ;ds2480b")
-                             << QStringLiteral("9600,n,8,1");
+                             << QStringLiteral("115200,n,8,1");
 }
 
 // The real main window on a real serial port: quentaris-sim on a pseudo-terminal, found as

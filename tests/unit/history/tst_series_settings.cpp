@@ -11,6 +11,8 @@ private Q_SLOTS:
     void intervalOption();
     void helpOption();
     void folderAndVersionOptions();
+    void interfaceBaudOption_data();
+    void interfaceBaudOption();
     void captionWhileASeriesRuns_data();
     void captionWhileASeriesRuns();
     void logLiesInTheProgramFolder();
@@ -78,6 +80,33 @@ void TestSeriesSettings::folderAndVersionOptions() {
     QVERIFY(chosen->version);
     QVERIFY(!parseProgramOptions({"quentaris", "--folder"}, error));
     QVERIFY2(error.contains(QStringLiteral("folder")), qPrintable(error));
+}
+
+void TestSeriesSettings::interfaceBaudOption_data() {
+    QTest::addColumn<QStringList>("arguments"); // after the program's name
+    QTest::addColumn<int>("baud");              // 0: refused
+    QTest::newRow("none: the DS2480B's fastest") << QStringList{} << 115200;
+    QTest::newRow("9600 keeps it there") << QStringList{"--interface-baud", "9600"} << 9600;
+    QTest::newRow("57600") << QStringList{"--interface-baud=57600"} << 57600;
+    QTest::newRow("the bus interface's 4800 refused")
+        << QStringList{"--interface-baud", "4800"} << 0;
+    QTest::newRow("not a number refused") << QStringList{"--interface-baud", "fast"} << 0;
+}
+
+void TestSeriesSettings::interfaceBaudOption() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, baud);
+    QString error;
+    const std::optional<ProgramOptions> options =
+        parseProgramOptions(QStringList{"quentaris"} + arguments, error);
+    if (baud == 0) {
+        QVERIFY(!options);
+        QVERIFY2(error.contains(QStringLiteral("9600, 19200, 57600 oder 115200")),
+                 qPrintable(error));
+        return;
+    }
+    QVERIFY2(options, qPrintable(error));
+    QCOMPARE(options->interfaceBaudRate, baud);
 }
 
 void TestSeriesSettings::captionWhileASeriesRuns_data() {

@@ -12,7 +12,10 @@
 #include "sensors/Scratchpad.h"
 #include "sensors/SensorSettings.h"
 #include "sensors/TemperatureText.h"
+#include "sim/ForwardingDevice.h"
 #include "sim/RomCode.h"
+#include "sim/SlaveList.h"
+#include "sim/TemperatureSensor.h"
 
 #include <QTest>
 
@@ -41,6 +44,7 @@ enum class Procedure { ConvertOneAndRead, MeasuringCycle };
 
 Q_DECLARE_METATYPE(Steps)
 Q_DECLARE_METATYPE(Operations)
+Q_DECLARE_METATYPE(ByteRun)
 Q_DECLARE_METATYPE(Codes)
 Q_DECLARE_METATYPE(Procedure)
 
@@ -78,19 +82,84 @@ template <typename Bench> CheckOutcome checkOn(bool slave, std::optional<DeviceF
     return {result, bench.messages.texts, bench.port.settings()};
 }
 
+// What the search view shows and the user is told, pass by pass.
 struct SearchOutcome {
     QStringList found;
+    QStringList logsAtFound;
+    QStringList romIdsShown;
+    QString lastLog;
     QStringList messages;
+    qint64 slaveCount = 0;
 };
 
-template <typename Bench> SearchOutcome searchOn(const Codes& slaves) {
+template <typename Bench> SearchOutcome searchOn(const Codes& slaves, const Codes& damaged) {
     Bench bench;
     for (const sim::RomCode& code : slaves)
         bench.bus().addRomOnly(code);
+    for (const sim::RomCode& code : damaged)
+        sim::damageRomCrc(bench.bus(), sim::romIdText(code));
     RecordingSearchDisplay display;
     RecordingListRenderer renderer(bench.table());
     SEARCH_ROM(bench.station, display, renderer, false);
-    return {display.found, bench.messages.texts};
+    return {display.found, display.logsAtFound,  display.romIdsShown,
+            display.log,   bench.messages.texts, bench.table().SLAVE_COUNT};
+}
+
+// `count` codes of four families with serial numbers spread over all their bits.
+Codes spreadCodes(int count) {
+    const quint8 families[] = {0x28, 0x10, 0x22, 0x01};
+    Codes codes;
+    for (int i = 0; i < count; ++i)
+        codes.append(sim::romCode(families[i % 4], quint64(i + 1) * 0x9E3779B97F4Aull));
+    return codes;
+}
+
+// A device that counts the writes of the host that reach it: one per exchange.
+template <typename Device> class Counting final : public sim::ForwardingDevice {
+public:
+    Counting() : ForwardingDevice(device_) {}
+    QByteArray receive(const QByteArray& bytes) override {
+        ++writes;
+        return ForwardingDevice::receive(bytes);
+    }
+    Device& device() { return device_; }
+
+    int writes = 0;
+
+private:
+    Device device_;
+};
+using CountingBench = BasicSimStation<Counting<sim::Ds2480b>, InterfaceKind::Ds2480b>;
+using CountingReference = BasicSimStation<Counting<sim::BusInterface>, InterfaceKind::BusInterface>;
+
+struct RunOutcome {
+    LinkBytes answers;
+    int writes;
+    bool pullUpHeld;
+    std::array<quint8, 9> scratchpad;
+};
+
+template <typename Bench>
+RunOutcome runOn(const Operations& before, const ByteRun& run, const sim::RomCode& sensor) {
+    Bench bench;
+    sim::TemperatureSensor& slave = bench.bus().addSensor(sensor, 21.0);
+    for (const auto& [command, parameter] : before) {
+        if (!bench.link().SEND_COMMAND(command, parameter).ok())
+            return {LinkBytes::failed(LinkError::Unexpected), 0, false, {}};
+    }
+    const int writes = bench.device.writes;
+    const LinkBytes answers = bench.link().exchangeBytes(run);
+    bool held = false;
+    if constexpr (std::is_same_v<Bench, CountingBench>)
+        held = bench.device.device().pullUpHeld();
+    return {answers, bench.device.writes - writes, held, slave.scratchpad()};
+}
+
+ByteRun writes(const QList<quint8>& bytes) {
+    ByteRun run;
+    for (const quint8 byte : bytes)
+        run.append(ByteOperation::write(byte));
+    return run;
 }
 
 struct EchoOutcome {
@@ -132,8 +201,15 @@ class TestDs2480bAdapter : public QObject {
 private Q_SLOTS:
     void busCheckTellsAsOnTheBusInterface_data();
     void busCheckTellsAsOnTheBusInterface();
-    void searchFindsTheOrderOfTheBusInterface_data();
-    void searchFindsTheOrderOfTheBusInterface();
+    void searchLogsAsOnTheBusInterface_data();
+    void searchLogsAsOnTheBusInterface();
+    void searchTakesOneExchangePerSlave();
+    void byteRunsAnswerAsSingleOperations_data();
+    void byteRunsAnswerAsSingleOperations();
+    void byteRunFailsWithoutMadeUpBytes_data();
+    void byteRunFailsWithoutMadeUpBytes();
+    void lineRunsAtTheFastestRateItCarries_data();
+    void lineRunsAtTheFastestRateItCarries();
     void measuringGivesTheTemperatures_data();
     void measuringGivesTheTemperatures();
     void dataModeSwitchesOnlyWhenNeeded_data();
@@ -161,17 +237,24 @@ void TestDs2480bAdapter::busCheckTellsAsOnTheBusInterface_data() {
     QTest::addColumn<std::optional<DeviceFault>>("fault");
     QTest::addColumn<BusCheckResult>("result");
     QTest::addColumn<QString>("message"); // empty: none
+    QTest::addColumn<QString>("settings");
 
-    QTest::newRow("ready") << true << std::optional<DeviceFault>() << BusCheckResult::Ready << "";
+    QTest::newRow("ready") << true << std::optional<DeviceFault>() << BusCheckResult::Ready << ""
+                           << "115200,n,8,1";
     QTest::newRow("line shorted") << true << std::optional(DeviceFault::Shorted)
-                                  << BusCheckResult::Shorted << "Kurzschluss gegen GND ?";
+                                  << BusCheckResult::Shorted << "Kurzschluss gegen GND ?"
+                                  << "115200,n,8,1";
     QTest::newRow("no presence pulse") << true << std::optional(DeviceFault::NoPresence)
-                                       << BusCheckResult::NoPresence << "SLAVE antwortet nicht !";
+                                       << BusCheckResult::NoPresence << "SLAVE antwortet nicht !"
+                                       << "115200,n,8,1";
     QTest::newRow("no slave on the bus") << false << std::optional<DeviceFault>()
-                                         << BusCheckResult::NoPresence << "SLAVE antwortet nicht !";
+                                         << BusCheckResult::NoPresence << "SLAVE antwortet nicht !"
+                                         << "115200,n,8,1";
+    // Never detected, it stays where every detection starts.
     QTest::newRow("interface silent")
         << true << std::optional(DeviceFault::Silent) << BusCheckResult::InterfaceSilent
-        << "INTERFACE antwortet nicht !";
+        << "INTERFACE antwortet nicht !"
+        << "9600,n,8,1";
 }
 
 void TestDs2480bAdapter::busCheckTellsAsOnTheBusInterface() {
@@ -179,6 +262,7 @@ void TestDs2480bAdapter::busCheckTellsAsOnTheBusInterface() {
     QFETCH(std::optional<DeviceFault>, fault);
     QFETCH(BusCheckResult, result);
     QFETCH(QString, message);
+    QFETCH(QString, settings);
 
     const CheckOutcome ds2480b = checkOn<Ds2480bSimStation>(slave, fault);
     const CheckOutcome reference = checkOn<SimStation>(slave, fault);
@@ -187,11 +271,12 @@ void TestDs2480bAdapter::busCheckTellsAsOnTheBusInterface() {
     QCOMPARE(ds2480b.messages, message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(reference.result, ds2480b.result);
     QCOMPARE(reference.messages, ds2480b.messages);
-    QCOMPARE(ds2480b.settings, QStringLiteral("9600,n,8,1"));
+    QCOMPARE(ds2480b.settings, settings);
 }
 
-void TestDs2480bAdapter::searchFindsTheOrderOfTheBusInterface_data() {
+void TestDs2480bAdapter::searchLogsAsOnTheBusInterface_data() {
     QTest::addColumn<Codes>("slaves");
+    QTest::addColumn<Codes>("damaged"); // presented with a wrong check byte
     QTest::addColumn<Codes>("order");
 
     const sim::RomCode rom1 = codeFromBusBits("00110101");
@@ -199,28 +284,184 @@ void TestDs2480bAdapter::searchFindsTheOrderOfTheBusInterface_data() {
     const sim::RomCode rom3 = codeFromBusBits("11110101");
     const sim::RomCode rom4 = codeFromBusBits("00010001");
     QTest::newRow("reference order of four codes")
-        << Codes{rom1, rom2, rom3, rom4} << Codes{rom4, rom1, rom2, rom3};
-    // Apart only at the last bit: the walk's deepest branch.
+        << Codes{rom1, rom2, rom3, rom4} << Codes{} << Codes{rom4, rom1, rom2, rom3};
+    // Apart only at the last bit: the walk's deepest branch, which the accelerator's flags cannot
+    // tell from nobody answering.
     sim::RomCode lastBitSet = sim::romCode(0x28, 0x42);
     lastBitSet[7] |= 0x80;
     sim::RomCode lastBitClear = lastBitSet;
     lastBitClear[7] &= 0x7F;
     QTest::newRow("differing only at bit 63")
-        << Codes{lastBitSet, lastBitClear} << Codes{lastBitClear, lastBitSet};
+        << Codes{lastBitSet, lastBitClear} << Codes{} << Codes{lastBitClear, lastBitSet};
+    const sim::RomCode allOnes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     QTest::newRow("all-one and all-zero codes")
-        << Codes{sim::RomCode{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, sim::RomCode{}}
-        << Codes{sim::RomCode{}, sim::RomCode{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+        << Codes{allOnes, sim::RomCode{}} << Codes{} << Codes{sim::RomCode{}, allOnes};
+    // Their order is the bus interface's.
+    for (const int count : {1, 2, 20, 1001})
+        QTest::addRow("%d slaves", count) << spreadCodes(count) << Codes{} << Codes{};
+    const Codes five = spreadCodes(5);
+    QTest::newRow("damaged codes") << five << Codes{five[1], five[4]} << Codes{};
 }
 
-void TestDs2480bAdapter::searchFindsTheOrderOfTheBusInterface() {
+void TestDs2480bAdapter::searchLogsAsOnTheBusInterface() {
     QFETCH(Codes, slaves);
+    QFETCH(Codes, damaged);
     QFETCH(Codes, order);
 
-    const SearchOutcome ds2480b = searchOn<Ds2480bSimStation>(slaves);
+    const SearchOutcome ds2480b = searchOn<Ds2480bSimStation>(slaves, damaged);
+    const SearchOutcome reference = searchOn<SimStation>(slaves, damaged);
 
     QCOMPARE(ds2480b.messages, QStringList());
-    QCOMPARE(ds2480b.found, idTexts(order));
-    QCOMPARE(ds2480b.found, searchOn<SimStation>(slaves).found);
+    QCOMPARE(ds2480b.slaveCount, slaves.size());
+    QCOMPARE(ds2480b.found.size(), slaves.size());
+    if (!order.isEmpty())
+        QCOMPARE(ds2480b.found, idTexts(order));
+    QCOMPARE(ds2480b.found, reference.found);
+    QCOMPARE(ds2480b.logsAtFound, reference.logsAtFound);
+    QCOMPARE(ds2480b.romIdsShown, reference.romIdsShown);
+    QCOMPARE(ds2480b.lastLog, reference.lastLog);
+    QCOMPARE(ds2480b.messages, reference.messages);
+}
+
+void TestDs2480bAdapter::searchTakesOneExchangePerSlave() {
+    CountingBench bench;
+    const Codes slaves = spreadCodes(20);
+    for (const sim::RomCode& code : slaves)
+        bench.bus().addRomOnly(code);
+    QVERIFY(bench.link().SEND_COMMAND(bus::kEcho, 0).is(bus::kEchoAnswer));
+    const int before = bench.device.writes;
+    RecordingSearchDisplay display;
+    RecordingListRenderer renderer(bench.table());
+
+    SEARCH_ROM(bench.station, display, renderer, false);
+
+    QCOMPARE(display.found.size(), slaves.size());
+    // Reset, search command and the accelerator's 16 bytes per slave: no bus check, no single
+    // bits.
+    QCOMPARE(bench.device.writes - before, slaves.size());
+    QVERIFY(bench.messages.texts.isEmpty());
+}
+void TestDs2480bAdapter::byteRunsAnswerAsSingleOperations_data() {
+    using namespace bus;
+    QTest::addColumn<Operations>("before");
+    QTest::addColumn<ByteRun>("run");
+    QTest::addColumn<int>("exchanges"); // on the DS2480B
+    QTest::addColumn<bool>("pullUpHeld");
+
+    // 44h and 48h in the code: no CONVERT T or COPY SCRATCHPAD there, and no pull-up.
+    const sim::RomCode code = sim::romCode(0x28, 0x4844);
+    QTest::newRow("MATCH ROM and its code")
+        << Operations{{kResetPresence, 0}}
+        << writes({onewire::kMatchRom, code[0], code[1], code[2], code[3], code[4], code[5],
+                   code[6], code[7]})
+        << 1 << false;
+    QTest::newRow("READ SCRATCHPAD and nine reads")
+        << Operations{{kResetPresence, 0}, {kWriteByte, onewire::kSkipRom}}
+        << writes({onewire::kReadScratchpad}) + ByteRun(9, ByteOperation::read()) << 1 << false;
+    QTest::newRow("WRITE SCRATCHPAD with the mode switches' codes")
+        << Operations{{kResetPresence, 0}, {kWriteByte, onewire::kSkipRom}}
+        << writes({onewire::kWriteScratchpad, ds2480b::kCommandMode, ds2480b::kDataMode, 0x7F}) << 1
+        << false;
+    QTest::newRow("CONVERT T at the end: its slots and the pull-up")
+        << Operations{{kResetPresence, 0}} << writes({onewire::kSkipRom, onewire::kConvertT}) << 2
+        << true;
+}
+
+void TestDs2480bAdapter::byteRunsAnswerAsSingleOperations() {
+    QFETCH(Operations, before);
+    QFETCH(ByteRun, run);
+    QFETCH(int, exchanges);
+    QFETCH(bool, pullUpHeld);
+    const sim::RomCode sensor = sim::romCode(0x28, 0x4844);
+
+    const RunOutcome ds2480b = runOn<CountingBench>(before, run, sensor);
+    const RunOutcome reference = runOn<CountingReference>(before, run, sensor);
+
+    QVERIFY(ds2480b.answers.ok());
+    QVERIFY(reference.answers.ok());
+    QCOMPARE(ds2480b.answers.value(), reference.answers.value());
+    QCOMPARE(ds2480b.answers.value().size(), run.size());
+    QCOMPARE(ds2480b.writes, exchanges);
+    // The bus interface: one frame each, as before.
+    QCOMPARE(reference.writes, run.size());
+    QCOMPARE(ds2480b.pullUpHeld, pullUpHeld);
+    QCOMPARE(ds2480b.scratchpad, reference.scratchpad);
+}
+
+void TestDs2480bAdapter::byteRunFailsWithoutMadeUpBytes_data() {
+    QTest::addColumn<InterfaceKind>("kind");
+    QTest::addColumn<DeviceFault>("fault");
+    QTest::addColumn<LinkError>("error");
+    QTest::addColumn<bool>("answering");
+    QTest::newRow("DS2480B silent")
+        << InterfaceKind::Ds2480b << DeviceFault::Silent << LinkError::TimedOut << false;
+    QTest::newRow("bus interface silent")
+        << InterfaceKind::BusInterface << DeviceFault::Silent << LinkError::TimedOut << false;
+    QTest::newRow("DS2480B, line shorted: the echoes differ")
+        << InterfaceKind::Ds2480b << DeviceFault::Shorted << LinkError::WrongEcho << true;
+}
+
+void TestDs2480bAdapter::byteRunFailsWithoutMadeUpBytes() {
+    QFETCH(InterfaceKind, kind);
+    QFETCH(DeviceFault, fault);
+    QFETCH(LinkError, error);
+    QFETCH(bool, answering);
+    const auto failWith = [&](auto& bench) {
+        bench.bus().addSensor(sim::romCode(0x28, 1), 21.0);
+        QVERIFY(bench.link().SEND_COMMAND(bus::kResetPresence, 0).is(bus::kPresence));
+        bench.device.setFault(fault, true);
+        const LinkBytes answers =
+            bench.link().exchangeBytes(writes({onewire::kSkipRom, onewire::kReadScratchpad}) +
+                                       ByteRun(9, ByteOperation::read()));
+        QVERIFY(!answers.ok());
+        QCOMPARE(answers.error(), error);
+        QCOMPARE(bench.link().answering(), answering);
+    };
+    if (kind == InterfaceKind::Ds2480b) {
+        Ds2480bSimStation bench;
+        failWith(bench);
+    } else {
+        SimStation bench;
+        failWith(bench);
+    }
+}
+
+void TestDs2480bAdapter::lineRunsAtTheFastestRateItCarries_data() {
+    QTest::addColumn<int>("fastest");
+    QTest::addColumn<std::optional<qint32>>("lineCarries");
+    QTest::addColumn<int>("rate");
+    QTest::newRow("115200 on a line that carries it")
+        << 115200 << std::optional<qint32>() << 115200;
+    QTest::newRow("57600 asked for") << 57600 << std::optional<qint32>() << 57600;
+    QTest::newRow("9600 kept") << 9600 << std::optional<qint32>() << 9600;
+    QTest::newRow("a line that carries 9600 only") << 115200 << std::optional(9600) << 9600;
+    QTest::newRow("a line that carries 57600 only: back to 9600")
+        << 115200 << std::optional(57600) << 9600;
+}
+
+void TestDs2480bAdapter::lineRunsAtTheFastestRateItCarries() {
+    QFETCH(int, fastest);
+    QFETCH(std::optional<qint32>, lineCarries);
+    QFETCH(int, rate);
+    Ds2480bSimStation bench;
+    bench.bus().addSensor(sim::romCode(0x28, 1), 21.0);
+    bench.port.setFastestLineRate(lineCarries);
+    bench.link().setFastestBaudRate(fastest);
+
+    QCOMPARE(checkBus(bench.link(), bench.messages), BusCheckResult::Ready);
+    QCOMPARE(bench.port.baudRate(), rate);
+    QCOMPARE(bench.device.baudRate(), rate);
+    QCOMPARE(bench.port.settings(), QStringLiteral("%1,n,8,1").arg(rate));
+
+    // Unplugged and plugged in again: the device is back at 9600 and is detected afresh. The
+    // first operation times out once; a rate the line did not carry is not tried again.
+    bench.device.masterReset();
+    const qint64 before = bench.elapsedMs();
+    QCOMPARE(checkBus(bench.link(), bench.messages), BusCheckResult::Ready);
+    QCOMPARE_LT(bench.elapsedMs() - before, 1500);
+    QCOMPARE(bench.port.baudRate(), rate);
+    QCOMPARE(bench.device.baudRate(), rate);
+    QVERIFY(bench.messages.texts.isEmpty());
 }
 
 void TestDs2480bAdapter::measuringGivesTheTemperatures_data() {
@@ -576,10 +817,10 @@ void TestDs2480bAdapter::findInterfaceLeavesTheLinkOnTheKindFound_data() {
     QTest::newRow("bus interface, asked second")
         << Kind::BusInterface << false << Kind::Ds2480b << std::optional(Kind::BusInterface)
         << "4800,n,8,1";
-    QTest::newRow("DS2480B, asked first")
-        << Kind::Ds2480b << false << Kind::Ds2480b << std::optional(Kind::Ds2480b) << "9600,n,8,1";
+    QTest::newRow("DS2480B, asked first") << Kind::Ds2480b << false << Kind::Ds2480b
+                                          << std::optional(Kind::Ds2480b) << "115200,n,8,1";
     QTest::newRow("DS2480B, asked second") << Kind::Ds2480b << false << Kind::BusInterface
-                                           << std::optional(Kind::Ds2480b) << "9600,n,8,1";
+                                           << std::optional(Kind::Ds2480b) << "115200,n,8,1";
     QTest::newRow("silent DS2480B keeps the bus interface link")
         << Kind::Ds2480b << true << Kind::BusInterface << std::optional<Kind>() << "4800,n,8,1";
     QTest::newRow("silent bus interface keeps the DS2480B link")

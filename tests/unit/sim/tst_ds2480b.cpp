@@ -86,11 +86,16 @@ private Q_SLOTS:
     void parasiteSensorNeedsTheStrongPullUp_data();
     void parasiteSensorNeedsTheStrongPullUp();
     void searchAcceleratorFindsTheReferenceOrder();
+    void searchAcceleratorAsTheDatasheetShowsIt_data();
+    void searchAcceleratorAsTheDatasheetShowsIt();
+    void rateCommand_data();
+    void rateCommand();
     void faults_data();
     void faults();
     void busTime_data();
     void busTime();
     void pacingPipelinesBytes();
+    void pacingFollowsTheRate();
 };
 
 void Ds2480bTest::timingByteIsNotAnswered_data() {
@@ -287,6 +292,72 @@ void Ds2480bTest::searchAcceleratorFindsTheReferenceOrder() {
     QCOMPARE(acceleratedSearch(device), expected);
 }
 
+void Ds2480bTest::searchAcceleratorAsTheDatasheetShowsIt_data() {
+    QTest::addColumn<QList<RomCode>>("slaves");
+    QTest::addColumn<QByteArray>("directions");
+    QTest::addColumn<QByteArray>("answer");
+    // The application note's example ROM and a DS18B20's, bus order, check byte last.
+    const RomCode note{0x02, 0x1C, 0xB8, 0x01, 0x00, 0x00, 0x00, 0xA2};
+    const RomCode sensor{0x28, 0xDC, 0x66, 0x74, 0x05, 0x00, 0x00, 0xB9};
+    // Byte k holds ROM bits 4k..4k+3, each as its discrepancy flag (bit 2i) and the bit taken
+    // (bit 2i+1); the host sends its directions in the odd bits.
+    QTest::newRow("one slave: its code, no discrepancy")
+        << QList<RomCode>{note} << QByteArray(16, 0)
+        << QByteArray::fromHex("cd f0 08 00 a0 02 80 8a 02 00 00 00 00 00 00 00 08 88");
+    QTest::newRow("two slaves: they disagree at bit 1, 0 taken")
+        << QList<RomCode>{note, sensor} << QByteArray(16, 0)
+        << QByteArray::fromHex("cd f0 84 08 a0 a2 28 28 20 2a 22 00 00 00 00 00 82 8a");
+    QTest::newRow("two slaves, the next pass: 1 taken at bit 1")
+        << QList<RomCode>{note, sensor} << QByteArray::fromHex("08") + QByteArray(15, 0)
+        << QByteArray::fromHex("cd f0 0c 00 a0 02 80 8a 02 00 00 00 00 00 00 00 08 88");
+    QTest::newRow("nobody: no presence, every flag and every bit 1")
+        << QList<RomCode>{} << QByteArray(16, 0)
+        << QByteArray::fromHex("cf f0") + QByteArray(16, char(0xFF));
+}
+
+void Ds2480bTest::searchAcceleratorAsTheDatasheetShowsIt() {
+    QFETCH(QList<RomCode>, slaves);
+    QFETCH(QByteArray, directions);
+    QFETCH(QByteArray, answer);
+    Ds2480b device;
+    for (const RomCode& rom : slaves)
+        device.bus().addRomOnly(rom);
+    // The datasheet's sequence: reset, data mode, SEARCH ROM, command mode, accelerator on, data
+    // mode, the 16 bytes, command mode, accelerator off.
+    const QByteArray sent =
+        QByteArray::fromHex("c1 e1 f0 e3 b1 e1") + directions + QByteArray::fromHex("e3 a1");
+    QCOMPARE(calibrated(device, sent).toHex(' '), answer.toHex(' '));
+    QVERIFY(!device.dataMode());
+    // The accelerator is off again: a data byte is one byte on the bus.
+    QCOMPARE(device.receive(QByteArray::fromHex("e1 ff e3")), QByteArray::fromHex("ff"));
+}
+
+void Ds2480bTest::rateCommand_data() {
+    QTest::addColumn<quint8>("command");
+    QTest::addColumn<quint8>("answer");
+    QTest::addColumn<quint8>("readBack");
+    QTest::addColumn<qint32>("baud");
+    QTest::newRow("115200") << quint8(0x77) << quint8(0x76) << quint8(0x06) << 115200;
+    QTest::newRow("57600") << quint8(0x75) << quint8(0x74) << quint8(0x04) << 57600;
+    QTest::newRow("19200") << quint8(0x73) << quint8(0x72) << quint8(0x02) << 19200;
+    QTest::newRow("9600") << quint8(0x71) << quint8(0x70) << quint8(0x00) << 9600;
+}
+
+void Ds2480bTest::rateCommand() {
+    QFETCH(quint8, command);
+    QFETCH(quint8, answer);
+    QFETCH(quint8, readBack);
+    QFETCH(qint32, baud);
+    Ds2480b device;
+    QCOMPARE(device.baudRate(), 9600);
+    QCOMPARE(calibrated(device, bytesOf({command})), bytesOf({answer}));
+    QCOMPARE(device.baudRate(), baud);
+    QCOMPARE(device.receive(bytesOf({0x0F})), bytesOf({readBack}));
+    // A master reset (a break, the device powered up afresh) is back at 9600.
+    device.masterReset();
+    QCOMPARE(device.baudRate(), 9600);
+}
+
 void Ds2480bTest::faults_data() {
     QTest::addColumn<DeviceFault>("fault");
     QTest::addColumn<QByteArray>("answer");
@@ -362,6 +433,21 @@ void Ds2480bTest::pacingPipelinesBytes() {
     // waits for the line back.
     const auto bit = pacing->answerDue(start, device.receive(bytesOf({0x91})), reset);
     QCOMPARE(bit, *reset + kByteAt9600);
+}
+
+void Ds2480bTest::pacingFollowsTheRate() {
+    Ds2480b device;
+    device.bus().addSensor(romCode(0x28, 1), 20.0);
+    const std::unique_ptr<LinePacing> pacing = device.pacing();
+    const LinePacing::TimePoint start{};
+    pacing->answerDue(start, device.receive(bytesOf({kTiming})), std::nullopt);
+    // The rate command comes in at 9600 baud and is answered at 115200.
+    const auto switched = pacing->answerDue(start, device.receive(bytesOf({0x77})), {});
+    QCOMPARE(switched, start + 2 * kByteAt9600 + kByteAt115200);
+    // From then on every byte takes its time at 115200.
+    const auto later = *switched + 1ms;
+    const auto reset = pacing->answerDue(later, device.receive(bytesOf({cmd::kReset})), {});
+    QCOMPARE(reset, later + kByteAt115200 + kResetTime + kByteAt115200);
 }
 
 QTEST_GUILESS_MAIN(Ds2480bTest)
