@@ -109,8 +109,9 @@ void TestMainViewTooltips::everyButtonAndEntrySaysWhatItDoes() {
     QStringList wrong;
     int buttonsSeen = 0;
     for (const QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
-        // Without a caption is Qt's own button, the menu bar's overflow arrow.
-        if (button->text().isEmpty())
+        // Without a caption is Qt's own button, the menu bar's overflow arrow. A window of its
+        // own, such as the series' notices with their OK, is a dialog, not part of this view.
+        if (button->text().isEmpty() || button->window() != &window)
             continue;
         ++buttonsSeen;
         if (!saysMore(button->toolTip(), button->text()))
