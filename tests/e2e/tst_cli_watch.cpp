@@ -50,6 +50,14 @@ struct Row {
     bool operator==(const Row&) const = default;
 };
 
+// A cycle's lines come in the list's order; the log lists a moment's readings by ROM id.
+QList<Row> inLogOrder(QList<Row> rows) {
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return std::tie(a.timeMs, a.romId) < std::tie(b.timeMs, b.romId);
+    });
+    return rows;
+}
+
 // The rows of an export's CSV (no comments in these tests, so no quoted commas); none when its
 // header or a row is not as written.
 QList<Row> csvRows(const QByteArray& csv) {
@@ -250,7 +258,7 @@ void TestCliWatch::seriesEndsOnSignalWithItsCyclesLogged() {
     QVERIFY(!watch.malformed());
     // Every cycle committed was printed, and nothing else: whole cycles, none cut off.
     const QList<Row> logged = logRows();
-    QCOMPARE(logged, watch.rows());
+    QCOMPARE(logged, inLogOrder(watch.rows()));
     QVERIFY(logged.size() >= 2 * perCycle);
     QCOMPARE(logged.size() % perCycle, 0);
     for (const Row& row : logged) {
@@ -497,7 +505,7 @@ void TestCliWatch::refusalAfterAGoodStartKeepsTheSeries() {
     QCOMPARE(watch.terminate(), 0);
     QCOMPARE(watch.errors().count("refused"), 1);
     QVERIFY(!watch.allOutput().contains("s3cret"));
-    QCOMPARE(logRows(), watch.rows());
+    QCOMPARE(logRows(), inLogOrder(watch.rows()));
 }
 
 QTEST_GUILESS_MAIN(TestCliWatch)
