@@ -40,11 +40,14 @@ private Q_SLOTS:
 void TestEndToEndMainWindow::startSearchMeasureCommentAndSave_data() {
     QTest::addColumn<InterfaceKind>("kind");
     QTest::addColumn<QByteArray>("firstLine");
+    // The port's settings when opened, and once the bus was used: a DS2480B is found at 9600
+    // baud and then run faster.
+    QTest::addColumn<QString>("opened");
     QTest::addColumn<QString>("settings");
-    QTest::newRow("bus interface")
-        << InterfaceKind::BusInterface << QByteArray(" 3 ") << QStringLiteral("4800,n,8,1");
+    QTest::newRow("bus interface") << InterfaceKind::BusInterface << QByteArray(" 3 ")
+                                   << QStringLiteral("4800,n,8,1") << QStringLiteral("4800,n,8,1");
     QTest::newRow("DS2480B") << InterfaceKind::Ds2480b << QByteArray(" 3 ;ds2480b")
-                             << QStringLiteral("115200,n,8,1");
+                             << QStringLiteral("9600,n,8,1") << QStringLiteral("115200,n,8,1");
 }
 
 // The real main window on a real serial port: quentaris-sim on a pseudo-terminal, found as
@@ -53,6 +56,7 @@ void TestEndToEndMainWindow::startSearchMeasureCommentAndSave_data() {
 void TestEndToEndMainWindow::startSearchMeasureCommentAndSave() {
     QFETCH(InterfaceKind, kind);
     QFETCH(QByteArray, firstLine);
+    QFETCH(QString, opened);
     QFETCH(QString, settings);
     ProgramFolder folder;
     QVERIFY(folder.valid());
@@ -81,12 +85,13 @@ void TestEndToEndMainWindow::startSearchMeasureCommentAndSave() {
     QCOMPARE(port.portNumber(), kPort);
     QVERIFY(port.isOpen());
     QCOMPARE(station.link.kind(), kind);
-    QCOMPARE(port.settings(), settings);
+    QCOMPARE(port.settings(), opened);
     QCOMPARE(lines(), QStringList{QStringLiteral("001---") + earlier +
                                   QStringLiteral("---DS18B20  <grün>---------")});
     QVERIFY(QFileInfo(folder.slavesPath()).isDir());
 
     click("Command_SEARCH");
+    QCOMPARE(port.settings(), settings);
     QCOMPARE(list->count(), 3);
     QCOMPARE(station.table.SLAVE_COUNT, 3);
 
