@@ -1,6 +1,7 @@
 // The history window over a year of a ten-sensor series logged every minute (5.3 million
-// readings): opening it on "Alles" until it has drawn, one zoom step (read anew and drawn), and
-// the peak resident set from opening on. Offscreen, at 1200 x 700 pixels.
+// readings): opening it on "Alles" until it has drawn, a zoom step (read anew and drawn; the median
+// and the slowest, which a user feels), and the peak resident set from opening on. Offscreen, at
+// 1200 x 700 pixels.
 
 #include "Figures.h"
 #include "RecordingMessages.h"
@@ -12,6 +13,7 @@
 #include <QChart>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -32,6 +34,7 @@ constexpr int kZoomSteps = 10;
 const QString kScratchpad = QStringLiteral("5801FFFF7F10100110");
 constexpr double kOpenBoundMs = 1000.0;
 constexpr double kZoomBoundMs = 100.0;
+constexpr double kSlowestZoomBoundMs = 200.0;
 constexpr double kMemoryBoundMiB = 200.0;
 
 using Steady = std::chrono::steady_clock;
@@ -153,10 +156,17 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
+    std::printf("# zoom steps in ms:");
+    for (const double ms : zoomMs)
+        std::printf(" %.0f", ms);
+    std::printf("\n");
     bool kept =
         bench::printFigure("history window opened on all, 10 x 1 year", openMs, "ms", kOpenBoundMs);
     kept &=
         bench::printFigure("history zoom step, median", bench::median(zoomMs), "ms", kZoomBoundMs);
+    kept &= bench::printFigure("history zoom step, slowest",
+                               *std::max_element(zoomMs.begin(), zoomMs.end()), "ms",
+                               kSlowestZoomBoundMs);
     kept &=
         bench::printFigure("history window peak resident set", *peakMiB, "MiB", kMemoryBoundMiB);
     return kept ? 0 : 1;

@@ -1,8 +1,9 @@
 // quentaris-cli watch over 200 DS18B20 on quentaris-sim paced to 4800 baud: the cycle's wall time
 // with MQTT publishing to a local mosquitto against without, and the CPU the cli uses between
 // cycles. watch publishes a cycle before printing it, so a cycle's time includes handing its states
-// to the broker. Each mode's figure is its fastest cycle: what the work costs, where a slower one
-// also carries whatever else the machine did meanwhile.
+// to the broker, and the first cycle with MQTT also connecting and sending the discovery. The
+// slowest cycle with MQTT, the one a user waits longest for, is bounded against the median cycle
+// without, in milliseconds: what MQTT adds must not hide in a cycle of half a minute.
 
 #include "Figures.h"
 #include "MosquittoBroker.h"
@@ -31,7 +32,7 @@ namespace {
 
 constexpr int kSensors = 200;
 constexpr int kCycles = 3;
-constexpr double kRatioBound = 1.02;
+constexpr double kMqttCostBoundMs = 250.0;
 constexpr double kIdleCpuBoundPercent = 0.1;
 constexpr int kAcknowledgeSeconds = 1;
 constexpr int kIdleSeconds = 5;
@@ -69,6 +70,12 @@ std::optional<Run> watch(const QString& folder, int interval, const QStringList&
             return std::nullopt;
         while (cli.canReadLine()) {
             const QJsonObject reading = QJsonDocument::fromJson(cli.readLine()).object();
+            // A cycle that did not read its sensors is no cycle to time.
+            if (reading.value(QStringLiteral("verdict")).toString() != QLatin1String("checked")) {
+                std::fprintf(stderr, "watch_mqtt: a reading was not checked: %s\n",
+                             QJsonDocument(reading).toJson(QJsonDocument::Compact).constData());
+                return std::nullopt;
+            }
             if (++printed % kSensors != 0)
                 continue;
             const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -132,11 +139,19 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "watch_mqtt: a watch did not print its cycles\n");
         return 2;
     }
-    const double offMs = *std::min_element(off->cycleMs.begin(), off->cycleMs.end());
-    const double onMs = *std::min_element(on->cycleMs.begin(), on->cycleMs.end());
-    bench::printReport("watch cycle of 200 sensors, MQTT off (fastest of 3)", offMs, "ms");
-    bench::printReport("watch cycle of 200 sensors, MQTT on (fastest of 3)", onMs, "ms");
-    bool kept = bench::printFigure("watch cycle MQTT on / off", onMs / offMs, "x", kRatioBound);
+    std::printf("# cycles in ms, MQTT off:");
+    for (const double ms : off->cycleMs)
+        std::printf(" %.0f", ms);
+    std::printf("; MQTT on:");
+    for (const double ms : on->cycleMs)
+        std::printf(" %.0f", ms);
+    std::printf("\n");
+    const double offMs = bench::median(off->cycleMs);
+    const double onMs = *std::max_element(on->cycleMs.begin(), on->cycleMs.end());
+    bench::printReport("watch cycle of 200 sensors, MQTT off (median of 3)", offMs, "ms");
+    bench::printReport("watch cycle of 200 sensors, MQTT on (slowest of 3)", onMs, "ms");
+    bool kept = bench::printFigure("watch cycle MQTT on slowest - off median", onMs - offMs, "ms",
+                                   kMqttCostBoundMs);
     kept &= bench::printFigure("cli CPU between cycles, MQTT off", off->idleCpuPercent, "%",
                                kIdleCpuBoundPercent);
     kept &= bench::printFigure("cli CPU between cycles, MQTT on", on->idleCpuPercent, "%",
