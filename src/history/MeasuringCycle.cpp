@@ -8,6 +8,7 @@
 #include "rom/OneWireCommands.h"
 #include "rom/RomCommands.h"
 #include "rom/RomIdText.h"
+#include "sensors/Conversion.h"
 #include "sensors/MeasuringLoops.h"
 #include "sensors/Scratchpad.h"
 #include "sensors/ScratchpadCheck.h"
@@ -56,20 +57,6 @@ int sensorRowCount(const SlaveTable& table) {
     return count;
 }
 
-// Every sensor at once: one conversion wait for the whole bus instead of one per row.
-bool startConversions(CommandLink& link, MessageSink& messages) {
-    return sendOrTell(link, messages, bus::kWriteByte, onewire::kSkipRom) &&
-           sendOrTell(link, messages, bus::kWriteByte, onewire::kConvertT);
-}
-
-// Reset and MATCH ROM without a bus check of their own: the cycle's one check has passed. A
-// reset that finds nobody present addresses nobody; the next cycle's bus check tells why.
-bool addressSensor(CommandLink& link, MessageSink& messages, const QString& romId) {
-    const std::optional<RomBytes> code = romCodeOf(romId);
-    return code && sendOrTell(link, messages, bus::kResetPresence, 0) == bus::kPresence &&
-           sendMatchRom(link, messages, *code);
-}
-
 Reading readingOf(qint64 timeMs, const QString& romId, const QString& scratchpad) {
     Reading reading;
     reading.timeMs = timeMs;
@@ -93,7 +80,8 @@ std::optional<QList<Reading>> runMeasuringCycle(Station& station, SlaveListRende
 
     // Taken before the reads below store new scratchpads.
     const Clock::Duration wait = conversionWait(table);
-    const bool converting = BUS_CHECK(link, messages) == 1 && startConversions(link, messages);
+    // Every sensor at once: one conversion wait for the whole bus instead of one per row.
+    const bool converting = BUS_CHECK(link, messages) == 1 && startEveryConversion(link, messages);
     if (converting)
         link.wait(wait);
 
@@ -109,7 +97,7 @@ std::optional<QList<Reading>> runMeasuringCycle(Station& station, SlaveListRende
         const QString scratchpad =
             converting && link.answering()
                 ? readAddressedScratchpad(link, messages,
-                                          [&] { return addressSensor(link, messages, romId); })
+                                          [&] { return addressSlave(link, messages, romId); })
                 : kUnreadScratchpad;
         if (link.ending())
             return std::nullopt;

@@ -28,6 +28,12 @@ bool sendMatchRom(CommandLink& link, MessageSink& messages, const RomBytes& code
     return exchangeBytesOrTell(link, messages, run).has_value();
 }
 
+bool addressSlave(CommandLink& link, MessageSink& messages, const QString& romId) {
+    const std::optional<RomBytes> code = romCodeOf(romId);
+    return code && sendOrTell(link, messages, bus::kResetPresence, 0) == bus::kPresence &&
+           sendMatchRom(link, messages, *code);
+}
+
 QString READ_ROM_ID(Station& station) {
     if (BUS_CHECK(station.link, station.messages) != 1)
         return kUnreadRomId;

@@ -29,4 +29,10 @@ quint8 MATCH_ROM(Station& station, const QString& romId);
 // bus, false after telling why not.
 bool sendMatchRom(CommandLink& link, MessageSink& messages, const RomBytes& code);
 
+// Reset and MATCH ROM without a bus check of their own, for a procedure whose one check has
+// passed: true when a slave gave its presence pulse and the command and code went on the bus. A
+// reset that finds nobody present addresses nobody; the next bus check tells why. Link failures
+// are told to `messages`.
+bool addressSlave(CommandLink& link, MessageSink& messages, const QString& romId);
+
 } // namespace quentaris

@@ -71,16 +71,17 @@ void recordSlave(Station& station, SearchDisplay& display, SlaveListRenderer& re
         table.SLAVE_ROM[*row] = romId;
 }
 
-void reportNoSlave(Station& station, int bit, const QString& romId) {
-    station.messages.showMessage(QStringLiteral("A=B=1     ---> bit:%1   %2").arg(bit).arg(romId));
+void reportNoSlave(MessageSink& messages, int bit, const QString& romId) {
+    messages.showMessage(QStringLiteral("A=B=1     ---> bit:%1   %2").arg(bit).arg(romId));
 }
 
 // --- The bus.
 
 // The answer byte, or nullopt when none came (after the bus check's message for a silent
 // interface): a pass that went on would turn made-up bits into a code.
-std::optional<quint8> transact(Station& station, quint8 command, quint8 parameter) {
-    return sendOrTell(station.link, station.messages, command, parameter);
+std::optional<quint8> transact(CommandLink& link, MessageSink& messages, quint8 command,
+                               quint8 parameter) {
+    return sendOrTell(link, messages, command, parameter);
 }
 
 // Bit 0 of a two-slot answer is the code bit, bit 1 its complement; an answer above 3 means
@@ -106,7 +107,7 @@ enum class PassEnd { Found, NobodyInAlarm, Aborted };
 
 // The direction the pass takes at `bit` after its two slots read `slots`; nullopt, with how the
 // pass ends in `end`, when no slave takes part any more.
-std::optional<quint8> chooseDirection(Station& station, Walk& walk, int bit, quint8 slots,
+std::optional<quint8> chooseDirection(MessageSink& messages, Walk& walk, int bit, quint8 slots,
                                       quint8 command, PassEnd& end) {
     takeSlots(walk, slots);
     if (walk.a && walk.b) {
@@ -116,7 +117,7 @@ std::optional<quint8> chooseDirection(Station& station, Walk& walk, int bit, qui
             end = PassEnd::NobodyInAlarm;
             return std::nullopt;
         }
-        reportNoSlave(station, bit, walk.romId);
+        reportNoSlave(messages, bit, walk.romId);
         end = PassEnd::Aborted;
         return std::nullopt;
     }
@@ -130,35 +131,36 @@ std::optional<quint8> chooseDirection(Station& station, Walk& walk, int bit, qui
 }
 
 // Logs the bit taken and shows the code grown by it; false when the program is to end.
-bool recordBit(Station& station, SearchDisplay& display, Walk& walk, int bit, quint8 direction) {
+bool recordBit(CommandLink& link, SearchDisplay& display, Walk& walk, int bit, quint8 direction) {
     appendLog(display, logLine(bit, walk.cells[bit], walk, direction));
     putCodeBit(walk.code, bit, direction);
     walk.romId = romIdText(walk.code);
     display.setRomIdText(walk.romId);
     QCoreApplication::processEvents();
     // A handler that just ran may have asked the program to end.
-    return !station.link.ending();
+    return !link.ending();
 }
 
 // A pass slot by slot: the bus check, the search command, then per bit two read slots and the
 // direction written.
-PassEnd walkSlotBySlot(Station& station, SearchDisplay& display, Walk& walk, quint8 command) {
+PassEnd walkSlotBySlot(CommandLink& link, MessageSink& messages, SearchDisplay& display, Walk& walk,
+                       quint8 command) {
     // The bus check has told the user what is wrong, unless the program is ending.
-    if (BUS_CHECK(station.link, station.messages) != 1)
+    if (BUS_CHECK(link, messages) != 1)
         return PassEnd::Aborted;
-    if (!transact(station, bus::kWriteByte, command))
+    if (!transact(link, messages, bus::kWriteByte, command))
         return PassEnd::Aborted;
     for (int bit = 0; bit < kRomBits; ++bit) {
-        const std::optional<quint8> slots = transact(station, bus::kReadTwoBits, 0);
+        const std::optional<quint8> slots = transact(link, messages, bus::kReadTwoBits, 0);
         if (!slots)
             return PassEnd::Aborted;
         PassEnd end = PassEnd::Aborted;
         const std::optional<quint8> direction =
-            chooseDirection(station, walk, bit, *slots, command, end);
+            chooseDirection(messages, walk, bit, *slots, command, end);
         if (!direction)
             return end;
-        if (!transact(station, bus::kWriteBit, *direction) ||
-            !recordBit(station, display, walk, bit, *direction))
+        if (!transact(link, messages, bus::kWriteBit, *direction) ||
+            !recordBit(link, display, walk, bit, *direction))
             return PassEnd::Aborted;
     }
     return PassEnd::Found;
@@ -184,16 +186,16 @@ std::optional<std::array<quint8, kRomBits>> slotsOfPass(const SearchPass& pass,
 // if its slots had been read one by one. Nullopt when the interface has none, or when its pass
 // cannot stand for the slots (no presence pulse, nobody taking part): the pass then goes slot by
 // slot, whose bus check and bits tell the user what is wrong.
-std::optional<PassEnd> takeInterfacePass(Station& station, SearchDisplay& display, Walk& walk,
-                                         quint8 command) {
+std::optional<PassEnd> takeInterfacePass(CommandLink& link, MessageSink& messages,
+                                         SearchDisplay& display, Walk& walk, quint8 command) {
     SearchDirections directions{};
     for (int bit = 0; bit < kRomBits; ++bit)
         directions[bit] = walk.cells[bit] == 1;
-    const LinkSearchPass pass = station.link.searchPass(command, directions);
+    const LinkSearchPass pass = link.searchPass(command, directions);
     if (!pass.ok() && pass.error() == LinkError::Unsupported)
         return std::nullopt;
     if (!pass.ok()) {
-        tellLinkFailure(station.link, station.messages, pass.error());
+        tellLinkFailure(link, messages, pass.error());
         return PassEnd::Aborted;
     }
     if (!pass.value().presence)
@@ -204,22 +206,24 @@ std::optional<PassEnd> takeInterfacePass(Station& station, SearchDisplay& displa
     for (int bit = 0; bit < kRomBits; ++bit) {
         PassEnd end = PassEnd::Aborted;
         const std::optional<quint8> direction =
-            chooseDirection(station, walk, bit, (*slots)[bit], command, end);
+            chooseDirection(messages, walk, bit, (*slots)[bit], command, end);
         if (!direction)
             return end;
-        if (!recordBit(station, display, walk, bit, *direction))
+        if (!recordBit(link, display, walk, bit, *direction))
             return PassEnd::Aborted;
     }
     return PassEnd::Found;
 }
 
 // One reset-to-bit-63 pass: isolates the slave the branch table leads to.
-PassEnd runPass(Station& station, SearchDisplay& display, Walk& walk, quint8 command) {
+PassEnd runPass(CommandLink& link, MessageSink& messages, SearchDisplay& display, Walk& walk,
+                quint8 command) {
     display.setLogText(QString());
     walk.code.fill(0);
-    if (const std::optional<PassEnd> end = takeInterfacePass(station, display, walk, command))
+    if (const std::optional<PassEnd> end =
+            takeInterfacePass(link, messages, display, walk, command))
         return *end;
-    return walkSlotBySlot(station, display, walk, command);
+    return walkSlotBySlot(link, messages, display, walk, command);
 }
 
 // Prepares the next pass: the deepest branch where 0 was taken turns to 1, the cells below it
@@ -238,11 +242,11 @@ bool turnDeepestOpenBranch(BranchTable& cells) {
 
 } // namespace
 
-SearchWalkEnd walkSearch(Station& station, SearchDisplay& display, quint8 command,
-                         const std::function<void(const QString&)>& found) {
+SearchWalkEnd walkSearch(CommandLink& link, MessageSink& messages, SearchDisplay& display,
+                         quint8 command, const std::function<void(const QString&)>& found) {
     Walk walk;
     do {
-        switch (runPass(station, display, walk, command)) {
+        switch (runPass(link, messages, display, walk, command)) {
         case PassEnd::Found:
             found(walk.romId);
             break;
@@ -253,6 +257,11 @@ SearchWalkEnd walkSearch(Station& station, SearchDisplay& display, quint8 comman
         }
     } while (turnDeepestOpenBranch(walk.cells));
     return SearchWalkEnd::Complete;
+}
+
+SearchWalkEnd walkSearch(Station& station, SearchDisplay& display, quint8 command,
+                         const std::function<void(const QString&)>& found) {
+    return walkSearch(station.link, station.messages, display, command, found);
 }
 
 void SEARCH_ROM(Station& station, SearchDisplay& display, SlaveListRenderer& renderer, bool show) {

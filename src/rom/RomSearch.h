@@ -6,6 +6,8 @@
 
 namespace quentaris {
 
+class CommandLink;
+class MessageSink;
 struct Station;
 class SearchDisplay;
 class SlaveListRenderer;
@@ -18,6 +20,9 @@ enum class SearchWalkEnd { Complete, Aborted };
 // where nobody answers the first bit is complete with nothing found (no sensor in alarm).
 SearchWalkEnd walkSearch(Station& station, SearchDisplay& display, quint8 command,
                          const std::function<void(const QString&)>& found);
+// The same walk telling what fails to `messages` instead of the station's user.
+SearchWalkEnd walkSearch(CommandLink& link, MessageSink& messages, SearchDisplay& display,
+                         quint8 command, const std::function<void(const QString&)>& found);
 
 // Finds every slave on the bus with SEARCH ROM, pass after pass, lowest code first (codes read
 // with bit position 0 as the most significant bit). Starts the slave table afresh, counts the

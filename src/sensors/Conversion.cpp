@@ -28,4 +28,9 @@ quint8 CONVERT_ONE(Station& station, const QString& romId) {
     return 1;
 }
 
+bool startEveryConversion(CommandLink& link, MessageSink& messages) {
+    return sendOrTell(link, messages, bus::kWriteByte, onewire::kSkipRom) &&
+           sendOrTell(link, messages, bus::kWriteByte, onewire::kConvertT);
+}
+
 } // namespace quentaris
