@@ -1,0 +1,58 @@
+#pragma once
+
+#include "rom/RomIdText.h"
+
+#include <QByteArray>
+#include <QList>
+#include <optional>
+
+namespace quentaris::owserver {
+
+enum class Property {
+    Address,
+    Alias,
+    Crc8,
+    Family,
+    FastTemp,
+    Id,
+    LatestTemp,
+    Locator,
+    Power,
+    RAddress,
+    RId,
+    RLocator,
+    Scratchpad,
+    Temperature,
+    Temperature10,
+    Temperature11,
+    Temperature12,
+    Temperature9,
+    TempHigh,
+    TempLow,
+    TempRes,
+    Type,
+    Present,
+};
+
+struct PropertyInfo {
+    const char* name;
+    Property property;
+    bool listed;   // in the device's listing; `present` is read by name only
+    bool writable; // with writes allowed, through the sensor-settings path
+};
+
+// The properties a device has, in the order owserver lists them: every slave its code's pieces;
+// the temperature sensors their readings and alarm limits; the DS18B20 and DS1822 also their
+// resolution and the readings at each resolution.
+QList<PropertyInfo> devicePropertiesOf(const RomBytes& code);
+// The property of that name the device has; nullopt when it has none.
+std::optional<PropertyInfo> devicePropertyOf(const RomBytes& code, QByteArrayView name);
+
+// The chip's name owserver gives the family ("DS18B20"); empty for families not known here.
+QByteArray chipName(const RomBytes& code);
+
+// The resolution a reading property asks for (9 for fasttemp, 9..12 for temperature9..12);
+// nullopt for the others.
+std::optional<int> readingResolution(Property property);
+
+} // namespace quentaris::owserver

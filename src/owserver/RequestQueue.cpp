@@ -1,0 +1,67 @@
+#include "owserver/RequestQueue.h"
+
+#include "owserver/BusNamespace.h"
+#include "owserver/BusWork.h"
+#include "owserver/Protocol.h"
+#include "registry/Station.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace quentaris::owserver {
+
+RequestQueue::RequestQueue(Station& station, BusNamespace& space, MessageSink& messages,
+                           QObject* parent)
+    : QObject(parent), station_(station), space_(space), messages_(messages),
+      outage_([this](const QString& text) { troubles_.append(text); }) {
+    // Queued: the operation that frees the gate has not returned yet when it says so.
+    connect(
+        &station_.gate, &OperationGate::busyChanged, this,
+        [this](bool busy) {
+            if (!busy)
+                serve();
+        },
+        Qt::QueuedConnection);
+}
+
+void RequestQueue::submit(const Request& request, QObject* asker, Answer answer) {
+    const Clock::Duration arrival = space_.now();
+    if (const std::optional<Reply> known = space_.answerFromMemory(request, arrival)) {
+        answer(*known);
+        return;
+    }
+    waiting_.append({request, arrival, asker, std::move(answer)});
+    serve();
+}
+
+void RequestQueue::serve() {
+    if (waiting_.isEmpty() || station_.gate.busy())
+        return;
+    station_.gate.run([this] {
+        outage_.cycleBegins();
+        BusWork bus(station_.link, outage_);
+        const auto wantsConversion = [this](const Waiting& each) {
+            return space_.needsConversion(each.request, each.arrival);
+        };
+        // Requests that come during the conversion's wait join the turn and share it.
+        if (std::any_of(waiting_.cbegin(), waiting_.cend(), wantsConversion))
+            space_.convertEverySensor(bus);
+        const QList<Waiting> turn = std::exchange(waiting_, {});
+        for (const Waiting& each : turn) {
+            // A client that went away meanwhile costs the bus nothing more.
+            if (!each.asker)
+                continue;
+            const Reply reply = station_.link.ending()
+                                    ? Reply::failed(status::kBusError)
+                                    : space_.answerOnBus(each.request, each.arrival, bus);
+            if (each.asker)
+                each.answer(reply);
+        }
+        outage_.cycleEnded();
+    });
+    // Told once the gate is free again, so that a message box cannot hold up the bus.
+    for (const QString& text : std::exchange(troubles_, {}))
+        messages_.showMessage(text);
+}
+
+} // namespace quentaris::owserver

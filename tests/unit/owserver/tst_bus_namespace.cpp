@@ -1,0 +1,441 @@
+// The bus as owserver's clients see it, on the simulated bus interface: listings, the values of
+// every property as Debian's owserver writes them, the errors it answers, what is answered from
+// memory and what asks the bus, and temperatures that are checked readings or errors.
+
+#include "SimStation.h"
+#include "owserver/BusNamespace.h"
+#include "owserver/Protocol.h"
+#include "owserver/RequestQueue.h"
+#include "rom/OneWireCommands.h"
+#include "sim/RomCode.h"
+
+#include <QTest>
+
+using namespace quentaris;
+using namespace quentaris::owserver;
+using namespace quentaris::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The demo's first three slaves' kinds: 28.010000000000 at 21.5 degC (ROM id 2900000000000128),
+// 10.020000000000 at 25 degC, 22.030000000000 at -10.125 degC, and a ROM-only 01.040000000000.
+struct NamespaceBench : SimStation {
+    const sim::RomCode ds18b20 = sim::romCode(0x28, 1);
+    const sim::RomCode ds18s20 = sim::romCode(0x10, 2);
+    const sim::RomCode ds1822 = sim::romCode(0x22, 3);
+    const sim::RomCode registration = sim::romCode(0x01, 4);
+    BusNamespace space{station, false};
+    RecordingMessages outage;
+    RequestQueue queue{station, space, outage};
+
+    NamespaceBench() {
+        bus().addSensor(ds18b20, 21.5);
+        bus().addSensor(ds18s20, 25.0);
+        bus().addSensor(ds1822, -10.125);
+        bus().addRomOnly(registration);
+    }
+
+    // The reply, from memory or after the bus's turn; the queue answers both before it returns.
+    Reply ask(MessageType type, const QByteArray& path, quint32 flags = 0,
+              const QByteArray& value = {}) {
+        Request request;
+        request.type = static_cast<qint32>(type);
+        request.flags = flags;
+        request.size = 65536;
+        request.path = path;
+        request.value = value;
+        std::optional<Reply> reply;
+        queue.submit(request, &queue, [&](const Reply& answer) { reply = answer; });
+        if (!reply)
+            qFatal("the queue left a request unanswered");
+        return *reply;
+    }
+    Reply read(const QByteArray& path, quint32 flags = 0) {
+        return ask(MessageType::Read, path, flags);
+    }
+    // Frames on the bus since the last call.
+    qsizetype framesSince() {
+        const qsizetype count = device.frames().size();
+        device.clearFrames();
+        return count;
+    }
+    qsizetype conversions() const {
+        return device.frames().count(sim::Frame{'W', onewire::kConvertT});
+    }
+    void pass(Clock::Duration time) { clock.waitUntil(clock.now() + time); }
+};
+
+QByteArray entriesOf(const Reply& reply) {
+    QByteArrayList paths;
+    for (const ListingEntry& entry : reply.entries())
+        paths.append(entry.path);
+    return paths.join(',');
+}
+
+// The code's bytes in bus order as hex digits, family first.
+QByteArray busOrderHex(const sim::RomCode& code) {
+    return QByteArray(reinterpret_cast<const char*>(code.data()), 8).toHex().toUpper();
+}
+
+const QByteArrayList kSensorProperties = {
+    "address",    "alias",       "crc8",          "family",        "fasttemp",      "id",
+    "latesttemp", "locator",     "power",         "r_address",     "r_id",          "r_locator",
+    "scratchpad", "temperature", "temperature10", "temperature11", "temperature12", "temperature9",
+    "temphigh",   "templow",     "tempres",       "type"};
+
+QByteArray prefixed(const QByteArray& prefix, const QByteArrayList& names) {
+    QByteArrayList paths;
+    for (const QByteArray& name : names)
+        paths.append(prefix + '/' + name);
+    return paths.join(',');
+}
+
+} // namespace
+
+class BusNamespaceTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void busListing_data();
+    void busListing();
+    void propertyValues_data();
+    void propertyValues();
+    void errors_data();
+    void errors();
+    void temperaturesAreCheckedReadings_data();
+    void temperaturesAreCheckedReadings();
+    void silentInterfaceIsABusError();
+    void memoryAnswersUntilReadingsAge();
+    void uncachedWantsAConversionAfterTheRequest();
+    void readersWaitingShareOneConversion();
+    void resolutionReadingLeavesTheSensorAsItWas();
+    void seriesReadingsAnswerWhileFresh();
+    void alarmListsSensorsInAlarm();
+    void writesRefusedWithoutWritable_data();
+    void writesRefusedWithoutWritable();
+};
+
+void BusNamespaceTest::busListing_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<quint32>("flags");
+    QTest::addColumn<QByteArray>("entries");
+    QTest::addColumn<qint32>("abilities");
+
+    // The search's order: bit 0 first, branch 0 first at every disagreement.
+    const QByteArray slaves = "/10.020000000000,/28.010000000000,/22.030000000000,/01.040000000000";
+    QTest::newRow("the bus") << QByteArray("/") << 0U << slaves << 0x8002;
+    QTest::newRow("special directories")
+        << QByteArray("/") << 0x2U << slaves + ",/uncached,/simultaneous,/alarm" << 0x8002;
+    QTest::newRow("uncached") << QByteArray("/uncached/") << 0x2U
+                              << QByteArray("/uncached/10.020000000000,/uncached/28.010000000000,"
+                                            "/uncached/22.030000000000,/uncached/01.040000000000,"
+                                            "/uncached/simultaneous,/uncached/alarm")
+                              << 0x8002;
+    QTest::newRow("names with check bytes")
+        << QByteArray("/") << 0x05000000U
+        << '/' + busOrderHex(sim::romCode(0x10, 2)) + ",/" + busOrderHex(sim::romCode(0x28, 1)) +
+               ",/" + busOrderHex(sim::romCode(0x22, 3)) + ",/" + busOrderHex(sim::romCode(0x01, 4))
+        << 0x8002;
+    QTest::newRow("simultaneous") << QByteArray("/simultaneous/") << 0U
+                                  << QByteArray("/simultaneous/temperature") << 0;
+    QTest::newRow("a sensor, spelt as asked")
+        << QByteArray("/uncached/2801000000000029/") << 0x05000000U
+        << prefixed("/uncached/2801000000000029", kSensorProperties) << 0;
+    QTest::newRow("a DS18S20: no resolution")
+        << QByteArray("/10.020000000000") << 0U
+        << prefixed("/10.020000000000",
+                    {"address", "alias", "crc8", "family", "id", "latesttemp", "locator", "power",
+                     "r_address", "r_id", "r_locator", "scratchpad", "temperature", "temphigh",
+                     "templow", "type"})
+        << 0;
+    QTest::newRow("a ROM-only slave")
+        << QByteArray("/01.040000000000") << 0U
+        << prefixed("/01.040000000000", {"address", "alias", "crc8", "family", "id", "locator",
+                                         "r_address", "r_id", "r_locator", "type"})
+        << 0;
+}
+
+void BusNamespaceTest::busListing() {
+    QFETCH(QByteArray, path);
+    QFETCH(quint32, flags);
+    QFETCH(QByteArray, entries);
+    QFETCH(qint32, abilities);
+    NamespaceBench bench;
+    for (const MessageType type : {MessageType::DirAll, MessageType::Dir, MessageType::Get}) {
+        const Reply reply = bench.ask(type, path, flags);
+        QCOMPARE(reply.kind(), Reply::Kind::Listing);
+        QCOMPARE(entriesOf(reply), entries);
+        QCOMPARE(reply.abilities(), abilities);
+    }
+}
+
+void BusNamespaceTest::propertyValues_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<quint32>("flags");
+    QTest::addColumn<QByteArray>("value");
+
+    // ROM id 2900000000000128: family 28, serial 01 00 00 00 00 00 in bus order, check byte 29.
+    QTest::newRow("address") << QByteArray("/28.010000000000/address") << 0U
+                             << QByteArray("2801000000000029");
+    QTest::newRow("r_address is the ROM id")
+        << QByteArray("/28.010000000000/r_address") << 0U << QByteArray("2900000000000128");
+    QTest::newRow("id") << QByteArray("/28.010000000000/id") << 0U << QByteArray("010000000000");
+    QTest::newRow("r_id") << QByteArray("/28.010000000000/r_id") << 0U
+                          << QByteArray("000000000001");
+    QTest::newRow("crc8") << QByteArray("/28.010000000000/crc8") << 0U << QByteArray("29");
+    QTest::newRow("family") << QByteArray("/28.010000000000/family") << 0U << QByteArray("28");
+    QTest::newRow("locator") << QByteArray("/28.010000000000/locator") << 0U
+                             << QByteArray("FFFFFFFFFFFFFFFF");
+    QTest::newRow("alias") << QByteArray("/28.010000000000/alias") << 0U << QByteArray();
+    QTest::newRow("present, not listed")
+        << QByteArray("/01.040000000000/present") << 0U << QByteArray("1");
+    QTest::newRow("type DS18B20") << QByteArray("/28.010000000000/type") << 0U
+                                  << QByteArray("DS18B20");
+    QTest::newRow("type DS18S20") << QByteArray("/10.020000000000/type") << 0U
+                                  << QByteArray("DS18S20");
+    QTest::newRow("type DS1822") << QByteArray("/22.030000000000/type") << 0U
+                                 << QByteArray("DS1822");
+    QTest::newRow("type DS2401") << QByteArray("/01.040000000000/type") << 0U
+                                 << QByteArray("DS2401");
+    QTest::newRow("another name of the device")
+        << QByteArray("/2801000000000029/family") << 0U << QByteArray("28");
+    QTest::newRow("temperature") << QByteArray("/28.010000000000/temperature") << 0U
+                                 << QByteArray("        21.5");
+    QTest::newRow("temperature in Kelvin")
+        << QByteArray("/28.010000000000/temperature") << 0x20000U << QByteArray("      294.65");
+    QTest::newRow("a DS18S20's temperature")
+        << QByteArray("/10.020000000000/temperature") << 0U << QByteArray("          25");
+    QTest::newRow("a DS1822's temperature")
+        << QByteArray("/22.030000000000/temperature") << 0U << QByteArray("     -10.125");
+    QTest::newRow("at 9 bits") << QByteArray("/22.030000000000/temperature9") << 0U
+                               << QByteArray("       -10.5");
+    QTest::newRow("fasttemp is 9 bits")
+        << QByteArray("/22.030000000000/fasttemp") << 0U << QByteArray("       -10.5");
+    QTest::newRow("at 11 bits") << QByteArray("/22.030000000000/temperature11") << 0U
+                                << QByteArray("     -10.125");
+    QTest::newRow("trimmed") << QByteArray("/28.010000000000/temperature") << 0x40U
+                             << QByteArray("21.5");
+    QTest::newRow("templow") << QByteArray("/28.010000000000/templow") << 0U
+                             << QByteArray("          70");
+    QTest::newRow("temphigh in Fahrenheit")
+        << QByteArray("/28.010000000000/temphigh") << 0x10000U << QByteArray("         167");
+    QTest::newRow("tempres") << QByteArray("/28.010000000000/tempres") << 0U
+                             << QByteArray("          12");
+    QTest::newRow("power: external")
+        << QByteArray("/28.010000000000/power") << 0U << QByteArray("1");
+    QTest::newRow("scratchpad, byte 0 first") << QByteArray("/28.010000000000/scratchpad") << 0U
+                                              << QByteArray::fromHex("50054B467FFF0C101C");
+    QTest::newRow("simultaneous temperature reads 0")
+        << QByteArray("/simultaneous/temperature") << 0U << QByteArray("0");
+}
+
+void BusNamespaceTest::propertyValues() {
+    QFETCH(QByteArray, path);
+    QFETCH(quint32, flags);
+    QFETCH(QByteArray, value);
+    NamespaceBench bench;
+    QCOMPARE(bench.read(path, flags), Reply::value(value));
+}
+
+void BusNamespaceTest::errors_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<qint32>("status");
+
+    const int read = int(MessageType::Read);
+    const int listing = int(MessageType::DirAll);
+    QTest::newRow("a device not on the bus") << read << QByteArray("/28.AAAAAAAAAAAA/type") << -1;
+    QTest::newRow("a property the device lacks")
+        << read << QByteArray("/01.040000000000/temperature") << -1;
+    QTest::newRow("no property of that name")
+        << read << QByteArray("/28.010000000000/nonsense") << -1;
+    QTest::newRow("a DS18S20 has no tempres")
+        << read << QByteArray("/10.020000000000/tempres") << -1;
+    QTest::newRow("a path that is none") << read << QByteArray("/nonsense") << -1;
+    QTest::newRow("a wrong check byte") << read << QByteArray("/28.010000000000.30/type") << -1;
+    QTest::newRow("simultaneous has only temperature")
+        << read << QByteArray("/simultaneous/voltage") << -1;
+    QTest::newRow("a read of the bus") << read << QByteArray("/") << -21;
+    QTest::newRow("a read of a device") << read << QByteArray("/28.010000000000") << -21;
+    QTest::newRow("a listing of a property")
+        << listing << QByteArray("/28.010000000000/type") << -20;
+    QTest::newRow("DIR of a property")
+        << int(MessageType::Dir) << QByteArray("/28.010000000000/temperature") << -20;
+    QTest::newRow("SIZE is unknown") << int(MessageType::Size) << QByteArray("/") << -42;
+    QTest::newRow("type 0 is unknown") << 0 << QByteArray("/") << -42;
+    QTest::newRow("type 99 is unknown") << 99 << QByteArray("/") << -42;
+    QTest::newRow("latesttemp before any conversion: the power-on value")
+        << read << QByteArray("/28.010000000000/latesttemp") << -22;
+    QTest::newRow("presence of no device")
+        << int(MessageType::Present) << QByteArray("/28.AAAAAAAAAAAA") << -1;
+}
+
+void BusNamespaceTest::errors() {
+    QFETCH(int, type);
+    QFETCH(QByteArray, path);
+    QFETCH(qint32, status);
+    NamespaceBench bench;
+    QCOMPARE(bench.ask(static_cast<MessageType>(type), path), Reply::failed(status));
+}
+
+void BusNamespaceTest::temperaturesAreCheckedReadings_data() {
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<qint32>("status");
+    QTest::newRow("damaged at every read") << 0 << -22;
+    QTest::newRow("damaged once, read once more") << 1 << 0;
+    QTest::newRow("the power-on value") << 2 << -22;
+}
+
+void BusNamespaceTest::temperaturesAreCheckedReadings() {
+    QFETCH(int, fault);
+    QFETCH(qint32, status);
+    NamespaceBench bench;
+    sim::TemperatureSensor& sensor = *bench.bus().sensor(bench.ds18b20);
+    if (fault == 0)
+        sensor.damageScratchpadCrc(std::nullopt);
+    if (fault == 1)
+        sensor.damageScratchpadCrc(1);
+    if (fault == 2)
+        sensor.setStuckAtPowerOn(true);
+    const Reply reply = bench.read("/28.010000000000/temperature");
+    QCOMPARE(reply, status == 0 ? Reply::value("        21.5") : Reply::failed(status));
+    // Limits come from a scratchpad that passed its check, power-on or not.
+    QCOMPARE(bench.read("/uncached/28.010000000000/templow"),
+             fault == 0 ? Reply::failed(-22) : Reply::value("          70"));
+}
+
+void BusNamespaceTest::silentInterfaceIsABusError() {
+    NamespaceBench bench;
+    QCOMPARE(bench.ask(MessageType::DirAll, "/").entries().size(), 4);
+    bench.device.setFault(sim::DeviceFault::Silent, true);
+    QCOMPARE(bench.read("/28.010000000000/temperature"), Reply::failed(status::kBusError));
+    QCOMPARE(bench.read("/28.010000000000/power"), Reply::failed(status::kBusError));
+    QCOMPARE(bench.ask(MessageType::DirAll, "/uncached"), Reply::failed(status::kBusError));
+    // Told once for the outage, not once per request.
+    QCOMPARE(bench.outage.texts, QStringList{QStringLiteral("INTERFACE antwortet nicht !")});
+    // What needs no bus is still answered.
+    QCOMPARE(bench.read("/28.010000000000/address"), Reply::value("2801000000000029"));
+}
+
+void BusNamespaceTest::memoryAnswersUntilReadingsAge() {
+    NamespaceBench bench;
+    QCOMPARE(bench.read("/28.010000000000/temperature"), Reply::value("        21.5"));
+    QCOMPARE(bench.conversions(), 1);
+    bench.framesSince();
+    bench.bus().sensor(bench.ds18b20)->setTemperature(30.0);
+    bench.pass(14s);
+    // Within 15 s, from memory: the bus sees nothing, and the listing within its minute.
+    QCOMPARE(bench.read("/28.010000000000/temperature"), Reply::value("        21.5"));
+    QCOMPARE(bench.read("/28.010000000000/templow"), Reply::value("          70"));
+    QCOMPARE(bench.ask(MessageType::DirAll, "/").entries().size(), 4);
+    QCOMPARE(bench.framesSince(), 0);
+    bench.pass(2s);
+    QCOMPARE(bench.read("/28.010000000000/temperature"), Reply::value("          30"));
+    QCOMPARE(bench.conversions(), 1);
+}
+
+void BusNamespaceTest::uncachedWantsAConversionAfterTheRequest() {
+    NamespaceBench bench;
+    QCOMPARE(bench.read("/28.010000000000/temperature"), Reply::value("        21.5"));
+    bench.framesSince();
+    bench.bus().sensor(bench.ds18b20)->setTemperature(22.0);
+    QCOMPARE(bench.read("/uncached/28.010000000000/temperature"), Reply::value("          22"));
+    QCOMPARE(bench.conversions(), 1);
+    bench.framesSince();
+    // The flag word's uncached bit asks the same.
+    bench.bus().sensor(bench.ds18b20)->setTemperature(23.0);
+    QCOMPARE(bench.read("/28.010000000000/temperature", flag::kUncached),
+             Reply::value("          23"));
+    QCOMPARE(bench.conversions(), 1);
+}
+
+void BusNamespaceTest::readersWaitingShareOneConversion() {
+    NamespaceBench bench;
+    QCOMPARE(bench.ask(MessageType::DirAll, "/").entries().size(), 4);
+    bench.framesSince();
+    // The second reader comes while the first one's conversion runs, for another sensor.
+    std::optional<Reply> second;
+    bench.clock.schedule(bench.clock.now() + 100ms, [&] {
+        Request request;
+        request.type = static_cast<qint32>(MessageType::Read);
+        request.size = 65536;
+        request.path = "/uncached/22.030000000000/temperature";
+        bench.queue.submit(request, &bench.queue, [&](const Reply& reply) { second = reply; });
+    });
+    QCOMPARE(bench.read("/uncached/28.010000000000/temperature"), Reply::value("        21.5"));
+    QVERIFY(second.has_value());
+    QCOMPARE(*second, Reply::value("     -10.125"));
+    QCOMPARE(bench.conversions(), 1);
+    // Every sensor converted then: another one within 15 s needs its read only.
+    bench.framesSince();
+    QCOMPARE(bench.read("/10.020000000000/temperature"), Reply::value("          25"));
+    QCOMPARE(bench.conversions(), 0);
+}
+
+void BusNamespaceTest::resolutionReadingLeavesTheSensorAsItWas() {
+    NamespaceBench bench;
+    sim::TemperatureSensor& sensor = *bench.bus().sensor(bench.ds18b20);
+    sensor.setTemperature(21.5625);
+    QCOMPARE(bench.read("/28.010000000000/temperature9"), Reply::value("        21.5"));
+    QCOMPARE(bench.read("/28.010000000000/temperature10"), Reply::value("        21.5"));
+    // The resolution is the sensor's own again, in its scratchpad and EEPROM alike.
+    QCOMPARE(sensor.scratchpad()[4], quint8(0x7F));
+    QCOMPARE(sensor.eeprom()[2], quint8(0x7F));
+    QCOMPARE(bench.read("/uncached/28.010000000000/tempres"), Reply::value("          12"));
+    // Its scratchpad holds the 10-bit reading now: a temperature converts afresh at 12 bits.
+    bench.framesSince();
+    QCOMPARE(bench.read("/28.010000000000/temperature"), Reply::value("     21.5625"));
+    QCOMPARE(bench.conversions(), 1);
+    QCOMPARE(bench.read("/28.010000000000/temperature12"), Reply::value("     21.5625"));
+}
+
+void BusNamespaceTest::seriesReadingsAnswerWhileFresh() {
+    NamespaceBench bench;
+    QCOMPARE(bench.ask(MessageType::DirAll, "/").entries().size(), 4);
+    const QString romId = sim::romIdText(bench.ds18b20);
+    // 23.5 degC: 0178h, with the power-on bytes 4 to 7 and its check byte.
+    const QString scratchpad = QStringLiteral("6A100CFF7F464B0178");
+    bench.space.takeReadings({Reading{0, romId, 23.5, scratchpad, ReadingOutcome::Checked}}, 60s);
+    bench.framesSince();
+    bench.pass(50s);
+    QCOMPARE(bench.read("/28.010000000000/temperature"), Reply::value("        23.5"));
+    QCOMPARE(bench.framesSince(), 0);
+    bench.pass(11s);
+    QCOMPARE(bench.read("/28.010000000000/temperature"), Reply::value("        21.5"));
+}
+
+void BusNamespaceTest::alarmListsSensorsInAlarm() {
+    NamespaceBench bench;
+    // Before any conversion nobody is in alarm.
+    QCOMPARE(bench.ask(MessageType::DirAll, "/alarm"), Reply::listing({}, 0));
+    // At 21.5 degC the DS18B20 is below its TL of 70: in alarm after its conversion.
+    QCOMPARE(bench.read("/28.010000000000/temperature"), Reply::value("        21.5"));
+    QCOMPARE(entriesOf(bench.ask(MessageType::DirAll, "/alarm")),
+             QByteArray("/alarm/10.020000000000,/alarm/28.010000000000,/alarm/22.030000000000"));
+    QCOMPARE(bench.read("/alarm/28.010000000000/type"), Reply::value("DS18B20"));
+}
+
+void BusNamespaceTest::writesRefusedWithoutWritable_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<qint32>("status");
+    QTest::newRow("templow") << QByteArray("/28.010000000000/templow") << -30;
+    QTest::newRow("tempres") << QByteArray("/28.010000000000/tempres") << -30;
+    QTest::newRow("a value that is read only") << QByteArray("/28.010000000000/type") << -30;
+    QTest::newRow("simultaneous") << QByteArray("/simultaneous/temperature") << -30;
+    QTest::newRow("the bus") << QByteArray("/") << -30;
+    QTest::newRow("a property the device lacks") << QByteArray("/28.010000000000/nonsense") << -1;
+}
+
+void BusNamespaceTest::writesRefusedWithoutWritable() {
+    QFETCH(QByteArray, path);
+    QFETCH(qint32, status);
+    NamespaceBench bench;
+    const std::array<quint8, 3> eeprom = bench.bus().sensor(bench.ds18b20)->eeprom();
+    QCOMPARE(bench.ask(MessageType::Write, path, 0, "5"), Reply::failed(status));
+    QCOMPARE(bench.conversions(), 0);
+    QCOMPARE(bench.bus().sensor(bench.ds18b20)->eeprom(), eeprom);
+    QCOMPARE(bench.read("/28.010000000000/templow"), Reply::value("          70"));
+}
+
+QTEST_GUILESS_MAIN(BusNamespaceTest)
+#include "tst_bus_namespace.moc"
