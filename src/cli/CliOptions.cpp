@@ -24,6 +24,7 @@ const QHash<QString, Command> kCommands{
     {QStringLiteral("export"), Command::Export},
     {QStringLiteral("configure"), Command::Configure},
     {QStringLiteral("alarms"), Command::Alarms},
+    {QStringLiteral("serve"), Command::Serve},
 };
 
 const QHash<QString, OutputFormat> kFormats{{QStringLiteral("text"), OutputFormat::Text},
@@ -40,7 +41,12 @@ Commands:
   measure [ROMID...]    one measuring cycle: the ids given, else those of QUENTARIS.ini,
                         else those a search finds
   watch --interval S    a measuring series logged to QUENTARIS.sqlite until SIGINT/SIGTERM,
-                        slaves chosen as by measure; --mqtt URL publishes every cycle
+                        slaves chosen as by measure; --mqtt URL publishes every cycle,
+                        --owserver [ADDR:]PORT also serves the bus to owserver's clients
+  serve [--listen [ADDR:]PORT] [--writable]
+                        serves the bus to owserver's clients (owread, owhttpd, Home
+                        Assistant...) on 127.0.0.1:4304 until SIGINT/SIGTERM; read-only
+                        unless --writable
   export                the log as CSV
   configure ROMID... [--resolution 9..12] [--th C] [--tl C]
                         writes the settings to each sensor, reads them back and copies them
@@ -54,6 +60,8 @@ Exit codes:
   8 log or file error   9 MQTT broker refused at the start, or MQTT settings unusable
   10 a sensor did not take the settings (read back otherwise: a clone?) or could not be
      read back
+  11 the owserver address cannot be listened on (in use by another program, no such
+     address)
 
 The MQTT password comes from --mqtt-password-file or QUENTARIS_MQTT_PASSWORD, never from the
 command line.)";
@@ -69,6 +77,9 @@ QHash<QString, QSet<Command>> optionCommands() {
         {QStringLiteral("tl"), configure},
         {QStringLiteral("save"), {Command::Search}},
         {QStringLiteral("interval"), watch},
+        {QStringLiteral("owserver"), watch},
+        {QStringLiteral("listen"), {Command::Serve}},
+        {QStringLiteral("writable"), {Command::Serve}},
         {QStringLiteral("mqtt"), watch},
         {QStringLiteral("name"), watch},
         {QStringLiteral("mqtt-user"), watch},
@@ -79,16 +90,16 @@ QHash<QString, QSet<Command>> optionCommands() {
         {QStringLiteral("output"), exportOnly},
         {QStringLiteral("port"),
          {Command::Ports, Command::Check, Command::Search, Command::Measure, Command::Watch,
-          Command::Configure, Command::Alarms}},
+          Command::Configure, Command::Alarms, Command::Serve}},
         {QStringLiteral("interface"),
          {Command::Check, Command::Search, Command::Measure, Command::Watch, Command::Configure,
-          Command::Alarms}},
+          Command::Alarms, Command::Serve}},
         {QStringLiteral("device"),
          {Command::Check, Command::Search, Command::Measure, Command::Watch, Command::Configure,
-          Command::Alarms}},
+          Command::Alarms, Command::Serve}},
         {QStringLiteral("baud"),
          {Command::Ports, Command::Check, Command::Search, Command::Measure, Command::Watch,
-          Command::Configure, Command::Alarms}},
+          Command::Configure, Command::Alarms, Command::Serve}},
     };
 }
 
@@ -117,7 +128,7 @@ ParsedArguments parseArguments(const QStringList& arguments, const QString& prog
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(
         QStringLiteral("command"),
-        QStringLiteral("ports, check, search, measure, watch, export, configure or alarms"));
+        QStringLiteral("ports, check, search, measure, watch, export, configure, alarms or serve"));
     parser.addPositionalArgument(QStringLiteral("ROMID"),
                                  QStringLiteral("measure, watch, configure: ROM ids"),
                                  QStringLiteral("[ROMID...]"));
@@ -168,6 +179,19 @@ ParsedArguments parseArguments(const QStringList& arguments, const QString& prog
     const QCommandLineOption mqttCaFile(QStringLiteral("mqtt-cafile"),
                                         QStringLiteral("watch: the CA certificate for mqtts://."),
                                         QStringLiteral("file"));
+    const QCommandLineOption owserverPort(
+        QStringLiteral("owserver"),
+        QStringLiteral("watch: also serve the bus to owserver's clients on [ADDR:]PORT "
+                       "(ADDR 127.0.0.1 unless given)."),
+        QStringLiteral("[addr:]port"));
+    const QCommandLineOption listen(QStringLiteral("listen"),
+                                    QStringLiteral("serve: listen on [ADDR:]PORT (default "
+                                                   "127.0.0.1:4304; ADDR * for every address)."),
+                                    QStringLiteral("[addr:]port"));
+    const QCommandLineOption writable(
+        QStringLiteral("writable"),
+        QStringLiteral("serve: take writes of templow, temphigh, tempres and "
+                       "/simultaneous/temperature (refused without)."));
     const QCommandLineOption since(QStringLiteral("since"),
                                    QStringLiteral("export: from this ISO 8601 time on."),
                                    QStringLiteral("time"));
@@ -189,9 +213,10 @@ ParsedArguments parseArguments(const QStringList& arguments, const QString& prog
                                       QStringLiteral("configure: lower alarm limit, whole degrees "
                                                      "Celsius -55 to 125, not above TH."),
                                       QStringLiteral("C"));
-    parser.addOptions({folder, port, device, interfaceKind, baud, format, save, interval, mqtt,
-                       name, mqttUser, mqttPasswordFile, mqttCaFile, since, until, output,
-                       resolution, alarmHigh, alarmLow});
+    parser.addOptions(
+        {folder, port,  device,   interfaceKind,    baud,       format,       save,   interval,
+         mqtt,   name,  mqttUser, mqttPasswordFile, mqttCaFile, owserverPort, listen, writable,
+         since,  until, output,   resolution,       alarmHigh,  alarmLow});
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -280,6 +305,17 @@ ParsedArguments parseArguments(const QStringList& arguments, const QString& prog
                     QStringLiteral("--%1 needs --mqtt").arg(mqttOnly->names().constFirst()));
         }
     }
+    for (const QCommandLineOption* address : {&owserverPort, &listen}) {
+        if (!parser.isSet(*address))
+            continue;
+        QString error;
+        options.owserver = owserver::parseListenAddress(parser.value(*address), error);
+        if (!options.owserver)
+            return usageError(QStringLiteral("--%1: %2").arg(address->names().constFirst(), error));
+    }
+    if (options.command == Command::Serve && !options.owserver)
+        options.owserver = owserver::ListenAddress();
+    options.writable = parser.isSet(writable);
     options.mqttUrl = parser.value(mqtt);
     options.busName = parser.value(name);
     options.mqttUser = parser.value(mqttUser);

@@ -3,6 +3,7 @@
 #include "cli/RecordWriter.h"
 #include "link/Ds2480bCommands.h"
 #include "link/InterfaceKind.h"
+#include "owserver/ListenAddress.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,7 +11,7 @@
 
 namespace quentaris::cli {
 
-enum class Command { Ports, Check, Search, Measure, Watch, Export, Configure, Alarms };
+enum class Command { Ports, Check, Search, Measure, Watch, Export, Configure, Alarms, Serve };
 
 // What the command line asks for, checked: every value is in range and every option belongs to
 // the command. No password: that is read from a file or the environment when needed.
@@ -36,6 +37,10 @@ struct CliOptions {
     QString mqttUser;
     QString mqttPasswordFile;
     QString mqttCaFile;
+
+    // serve: where to listen (127.0.0.1:4304 unless --listen); watch: only with --owserver.
+    std::optional<owserver::ListenAddress> owserver;
+    bool writable = false; // serve
 
     std::optional<qint64> sinceMs; // export
     std::optional<qint64> untilMs;

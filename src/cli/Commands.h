@@ -13,5 +13,6 @@ int runWatch(const CliOptions& options);
 int runExport(const CliOptions& options);
 int runConfigure(const CliOptions& options);
 int runAlarms(const CliOptions& options);
+int runServe(const CliOptions& options);
 
 } // namespace quentaris::cli

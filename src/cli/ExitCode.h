@@ -15,6 +15,7 @@ enum ExitCode : int {
     kFileError = 8,       // the log, the CSV or the configuration could not be read or written
     kMqttRefused = 9,     // the broker refused us, or the MQTT settings cannot work
     kSettingNotTaken = 10, // configure: a sensor read back otherwise, or could not be read back
+    kListenFailed = 11,    // serve, watch --owserver: the address is in use or cannot be had
 };
 
 } // namespace quentaris::cli

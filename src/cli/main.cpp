@@ -49,6 +49,8 @@ int main(int argc, char* argv[]) {
         return runConfigure(options);
     case Command::Alarms:
         return runAlarms(options);
+    case Command::Serve:
+        return runServe(options);
     }
     Q_UNREACHABLE();
 }

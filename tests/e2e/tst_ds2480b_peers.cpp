@@ -1,33 +1,26 @@
 // The DS2480B simulator against two drivers written by others: digitemp's DS9097U driver and
 // OWFS's owserver must find the simulator's slaves and read the temperatures it holds.
 
+#include "FreePort.h"
+#include "PeerPrograms.h"
 #include "SimulatorProcess.h"
 #include "TestNotes.h"
 #include "sim/RomCode.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using namespace quentaris;
-using quentaris::testing::SimulatorProcess;
-using quentaris::testing::writeTestNote;
+using namespace quentaris::testing;
 
 namespace {
 
-// Long enough for a loaded machine; only spent when something does not come.
-constexpr int kPatienceMs = 60000;
+constexpr int kPatienceMs = kPeerPatienceMs;
 constexpr int kPort = 1;
 
 struct SimSlave {
@@ -51,99 +44,6 @@ QString slavesOption() {
     }
     return slaves.join(QLatin1Char(','));
 }
-
-// The code in bus order as hex digits, family first, as digitemp prints it.
-QString busOrderHex(const sim::RomCode& rom) {
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(rom.data()), 8).toHex())
-        .toUpper();
-}
-
-// OWFS's name: family, a dot, the six serial bytes in bus order.
-QString owfsName(const sim::RomCode& rom) {
-    const QString hex = busOrderHex(rom);
-    return hex.left(2) + QLatin1Char('.') + hex.mid(2, 12);
-}
-
-// A program that must be there: CI installs it, so its absence fails the test.
-QString program(const char* name) {
-    return QStandardPaths::findExecutable(QString::fromLatin1(name));
-}
-
-struct Run {
-    bool finished = false;
-    int exitCode = -1; // -1 when it crashed
-    QString output;
-
-    bool succeeded() const { return finished && exitCode == 0; }
-};
-
-Run run(const QString& executable, const QStringList& arguments) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(executable, arguments);
-    Run result;
-    result.finished = process.waitForFinished(kPatienceMs);
-    if (!result.finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.output = QString::fromLocal8Bit(process.readAll());
-    return result;
-}
-
-// A loopback port nobody listens on now.
-std::optional<quint16> freePort() {
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (socket < 0)
-        return std::nullopt;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    std::optional<quint16> port;
-    if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(socket);
-    return port;
-}
-
-// owserver in the foreground on a private port; ended by its pid when this goes away.
-class OwServer {
-public:
-    OwServer(const QString& executable, const QString& device, quint16 port,
-             const QString& configuration) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // No socket handed over by systemd: it listens where it is told.
-        environment.remove(QStringLiteral("LISTEN_FDS"));
-        environment.remove(QStringLiteral("LISTEN_PID"));
-        process_.setProcessEnvironment(environment);
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(executable,
-                       {QStringLiteral("--foreground"), QStringLiteral("--nozero"),
-                        QStringLiteral("-c"), configuration, QStringLiteral("-d"), device,
-                        QStringLiteral("-p"), QStringLiteral("127.0.0.1:%1").arg(port)});
-        process_.waitForStarted(kPatienceMs);
-    }
-    ~OwServer() {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.terminate();
-        if (!process_.waitForFinished(kPatienceMs / 4)) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-    OwServer(const OwServer&) = delete;
-    OwServer& operator=(const OwServer&) = delete;
-
-    bool running() const { return process_.state() == QProcess::Running; }
-    QString output() { return QString::fromLocal8Bit(process_.readAll()); }
-
-private:
-    QProcess process_;
-};
 
 // One try of a driver. A failure of the driver itself (it exits non-zero, crashes or does not end,
 // or lists only part of the bus when its patience runs out) is what the flush race below causes,
@@ -280,7 +180,7 @@ Try Ds2480bPeersTest::owserverTry(const QString& owserver, const QString& owdir,
     const QString configuration = folder_.filePath(QStringLiteral("owfs.conf"));
     if (QFile empty(configuration); !empty.open(QIODevice::WriteOnly))
         return Try::wrongAnswer(QStringLiteral("cannot write ") + configuration);
-    OwServer server(owserver, link_, *port, configuration);
+    OwserverProcess server(owserver, link_, *port, configuration);
     const QString address = QStringLiteral("127.0.0.1:%1").arg(*port);
 
     QStringList expected;

@@ -1,0 +1,34 @@
+#include "cli/CliStation.h"
+#include "cli/Commands.h"
+#include "cli/EndSignals.h"
+#include "cli/ExitCode.h"
+#include "cli/ServedBus.h"
+#include "cli/StderrMessages.h"
+
+#include <QCoreApplication>
+
+namespace quentaris::cli {
+
+int runServe(const CliOptions& options) {
+    CliStation cli(options);
+    if (const int ready = cli.openCheckedBus(); ready != kOk)
+        return ready;
+    EndSignals endSignals;
+    if (!endSignals.install()) {
+        tellError(QStringLiteral("cannot watch SIGINT and SIGTERM"));
+        return kUsage;
+    }
+    const std::unique_ptr<owserver::OwServer> server = serveBus(cli, options);
+    if (!server)
+        return kListenFailed;
+    // The transaction under way fails at once and every wait ends; waiting clients are dropped.
+    QObject::connect(&endSignals, &EndSignals::arrived, [&cli] {
+        cli.station().link.requestEnd();
+        QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
+    server->close();
+    return kOk;
+}
+
+} // namespace quentaris::cli
