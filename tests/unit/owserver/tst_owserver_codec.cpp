@@ -1,6 +1,7 @@
 // The owserver messages as bytes, the device names and values as Debian's owserver 3.2 answers
 // them (recorded from it on the simulated bus), and the paths its clients send.
 
+#include "OwserverMessages.h"
 #include "owserver/BusPath.h"
 #include "owserver/MessageCodec.h"
 #include "owserver/Protocol.h"
@@ -8,22 +9,16 @@
 #include "owserver/ValueFormat.h"
 
 #include <QTest>
-#include <QtEndian>
 
 using namespace quentaris;
 using namespace quentaris::owserver;
+using namespace quentaris::testing;
 
 namespace {
 
 // Six big-endian words and a payload.
 QByteArray words(std::initializer_list<qint32> values, const QByteArray& payload = {}) {
-    QByteArray bytes;
-    for (const qint32 value : values) {
-        char word[4];
-        qToBigEndian(value, word);
-        bytes.append(word, 4);
-    }
-    return bytes + payload;
+    return owserverWords(values) + payload;
 }
 
 Request request(MessageType type, qint32 size = 65536, qint32 offset = 0, QByteArray value = {}) {

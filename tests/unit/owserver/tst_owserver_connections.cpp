@@ -2,6 +2,7 @@
 // well-behaved client gets, and that a client sending garbage, too much, too slowly or nothing,
 // or going away mid-answer, is dropped alone while the others are served.
 
+#include "OwserverMessages.h"
 #include "SimStation.h"
 #include "owserver/OwServer.h"
 #include "owserver/Protocol.h"
@@ -21,18 +22,11 @@ namespace {
 constexpr int kPatienceMs = 10000;
 
 QByteArray header(std::initializer_list<qint32> words) {
-    QByteArray bytes;
-    for (const qint32 word : words) {
-        char big[4];
-        qToBigEndian(word, big);
-        bytes.append(big, 4);
-    }
-    return bytes;
+    return owserverWords(words);
 }
 
 QByteArray request(MessageType type, const QByteArray& path, quint32 flags = 0) {
-    const QByteArray payload = path + '\0';
-    return header({0, qint32(payload.size()), qint32(type), qint32(flags), 65536, 0}) + payload;
+    return owserverRequest(qint32(type), path, flags);
 }
 
 // One answer message as the client sees it.
