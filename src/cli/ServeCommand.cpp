@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/EndSignals.h"
 #include "cli/ExitCode.h"
+#include "cli/RecordWriter.h"
 #include "cli/ServedBus.h"
 #include "cli/StderrMessages.h"
 
@@ -21,6 +22,10 @@ int runServe(const CliOptions& options) {
     const std::unique_ptr<owserver::OwServer> server = serveBus(cli, options);
     if (!server)
         return kListenFailed;
+    // Where it listens is the command's data: with port 0, the system chose it.
+    RecordWriter out(options.format, {QStringLiteral("owserver"), QStringLiteral("writable")});
+    out.write({server->address().text(), options.writable});
+    out.flush();
     // The transaction under way fails at once and every wait ends; waiting clients are dropped.
     QObject::connect(&endSignals, &EndSignals::arrived, [&cli] {
         cli.station().link.requestEnd();

@@ -10,8 +10,8 @@ namespace quentaris::cli {
 class CliStation;
 
 // The owserver protocol served from the cli's station on the address of `options`, bus failures
-// told once per outage on stderr; it prints where it listens. Null, after telling why on stderr,
-// when the address cannot be listened on.
+// told once per outage on stderr. Null, after telling why on stderr, when the address cannot be
+// listened on.
 std::unique_ptr<owserver::OwServer> serveBus(CliStation& cli, const CliOptions& options);
 
 } // namespace quentaris::cli

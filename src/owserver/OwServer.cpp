@@ -13,18 +13,19 @@ OwServer::~OwServer() {
     close();
 }
 
-bool OwServer::listen(const ListenAddress& address, QString& error) {
+bool OwServer::listen(const ListenAddress& address) {
     if (server_.isListening())
         return true;
-    if (!server_.listen(address.host, address.port)) {
-        error = server_.serverError() == QAbstractSocket::AddressInUseError
-                    ? QStringLiteral("%1 is in use by another program").arg(address.text())
-                    : QStringLiteral("cannot listen on %1: %2")
-                          .arg(address.text(), server_.errorString());
+    if (!server_.listen(address.host, address.port))
         return false;
-    }
     Q_EMIT listeningChanged(true);
     return true;
+}
+
+QString OwServer::listenErrorText(const ListenAddress& address) const {
+    if (listenError() == QAbstractSocket::AddressInUseError)
+        return QStringLiteral("%1 is in use by another program").arg(address.text());
+    return QStringLiteral("cannot listen on %1: %2").arg(address.text(), server_.errorString());
 }
 
 void OwServer::close() {

@@ -27,8 +27,11 @@ public:
     OwServer(Station& station, MessageSink& messages, bool writable, QObject* parent = nullptr);
     ~OwServer() override;
 
-    // Starts listening; false with `error` set ("127.0.0.1:4304 is in use ...") when it cannot.
-    bool listen(const ListenAddress& address, QString& error);
+    // Starts listening; false when it cannot, listenError() saying why.
+    bool listen(const ListenAddress& address);
+    QAbstractSocket::SocketError listenError() const { return server_.serverError(); }
+    // Why the last listen failed, in English: "127.0.0.1:4304 is in use by another program".
+    QString listenErrorText(const ListenAddress& address) const;
     // Stops listening and drops every client.
     void close();
     bool isListening() const { return server_.isListening(); }

@@ -97,9 +97,8 @@ struct ServerBench : SimStation {
     explicit ServerBench(const ConnectionLimits& limits = {}) {
         bus().addSensor(sim::romCode(0x28, 1), 21.5);
         server.setLimits(limits);
-        QString error;
-        if (!server.listen({QHostAddress(QHostAddress::LocalHost), 0}, error))
-            qFatal("cannot listen: %s", qPrintable(error));
+        if (!server.listen({QHostAddress(QHostAddress::LocalHost), 0}))
+            qFatal("cannot listen");
     }
     // Whether a new client still gets its answer.
     bool serves() {
@@ -262,9 +261,10 @@ void OwserverConnectionsTest::anAddressInUseIsRefused() {
     SimStation other;
     RecordingMessages messages;
     OwServer second(other.station, messages, false);
-    QString error;
-    QVERIFY(!second.listen(bench.server.address(), error));
-    QCOMPARE(error, bench.server.address().text() + " is in use by another program");
+    QVERIFY(!second.listen(bench.server.address()));
+    QCOMPARE(second.listenError(), QAbstractSocket::AddressInUseError);
+    QCOMPARE(second.listenErrorText(bench.server.address()),
+             bench.server.address().text() + " is in use by another program");
 }
 
 void OwserverConnectionsTest::listenAddresses_data() {
