@@ -4,9 +4,11 @@
 #include "cli/ExitCode.h"
 #include "cli/MqttOptions.h"
 #include "cli/ReadingPrinter.h"
+#include "cli/ServedBus.h"
 #include "cli/SlaveSelection.h"
 #include "history/MeasuringCycle.h"
 #include "history/MeasuringSeries.h"
+#include "owserver/SeriesReadings.h"
 #include "registry/UnshownListRenderer.h"
 
 #include <QCoreApplication>
@@ -65,6 +67,14 @@ int runWatch(const CliOptions& options) {
 
     UnshownListRenderer list;
     MeasuringSeries series(station, list, cli.logPath());
+    std::unique_ptr<owserver::OwServer> server;
+    if (options.owserver) {
+        server = serveBus(cli, options);
+        if (!server)
+            return kListenFailed;
+        owserver::answerFromSeries(*server, series);
+        tellError(QStringLiteral("serving owserver's clients on %1").arg(server->address().text()));
+    }
     ReadingPrinter printer(options.format, cli);
     int exitCode = kOk;
     bool ending = false;
@@ -109,6 +119,8 @@ int runWatch(const CliOptions& options) {
     else if (!ending)
         exitCode = kFileError;
     series.stop();
+    if (server)
+        server->close();
     if (publisher)
         publisher->stop();
     return exitCode;
