@@ -2,6 +2,8 @@
 #include "link/PortMap.h"
 #include "link/QtSerialPort.h"
 #include "link/SteadyClock.h"
+#include "owserver/ListenAddress.h"
+#include "owserver/OwserverSwitch.h"
 #include "registry/DataFolder.h"
 #include "registry/Station.h"
 #include "views/Form_HAUPT.h"
@@ -70,6 +72,14 @@ int main(int argc, char* argv[]) {
         parseProgramOptions(QCoreApplication::arguments(), error);
     if (const std::optional<int> exitCode = answerInstead(options, error))
         return *exitCode;
+    std::optional<owserver::ListenAddress> owserverAddress;
+    if (!options->owserver.isEmpty()) {
+        owserverAddress = owserver::parseListenAddress(options->owserver, error);
+        if (!owserverAddress) {
+            std::fprintf(stderr, "quentaris: --owserver: %s\n", qPrintable(error));
+            return 2;
+        }
+    }
     // The windows end the program themselves ("Beenden", "END", closing the main window).
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -88,5 +98,10 @@ int main(int argc, char* argv[]) {
     Form_HAUPT mainView(station, dataFolder, options->intervalSeconds);
 
     Main(mainView, station, options->interfaceKind);
+    if (owserverAddress) {
+        mainView.owserver().setAddress(*owserverAddress);
+        if (const QString problem = mainView.owserver().setServing(true); !problem.isEmpty())
+            messages.showMessage(problem);
+    }
     return QApplication::exec();
 }

@@ -39,6 +39,13 @@ std::optional<ProgramOptions> parseProgramOptions(const QStringList& arguments, 
                        "Leitung, die sie nicht trägt, bleibt bei 9600)"),
         QStringLiteral("RATE"));
     parser.addOption(interfaceBaud);
+    const QCommandLineOption owserver(
+        QStringLiteral("owserver"),
+        QStringLiteral(
+            "Stellt den Bus gleich beim Start den owserver-Programmen bereit, nur lesend, "
+            "auf [ADDR:]PORT (ADDR 127.0.0.1, wenn nicht gegeben)"),
+        QStringLiteral("[ADDR:]PORT"));
+    parser.addOption(owserver);
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return std::nullopt;
@@ -50,6 +57,7 @@ std::optional<ProgramOptions> parseProgramOptions(const QStringList& arguments, 
     }
     options.version = parser.isSet(version);
     options.folder = parser.value(folder);
+    options.owserver = parser.value(owserver);
     if (parser.isSet(interfaceKind)) {
         options.interfaceKind = interfaceKindOfName(parser.value(interfaceKind));
         if (!options.interfaceKind) {

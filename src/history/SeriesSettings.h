@@ -25,6 +25,9 @@ struct ProgramOptions {
     std::optional<InterfaceKind> interfaceKind;
     // --interface-baud RATE: the fastest rate a DS2480B is switched to.
     qint32 interfaceBaudRate = ds2480b::kFastestBaudRate;
+    // --owserver [ADDR:]PORT: serve the bus to owserver's clients from the start, on this address
+    // (checked by the owserver module); empty when not given.
+    QString owserver;
     // --help: the text to print instead of starting.
     std::optional<QString> help;
     // --version: print the version instead of starting.

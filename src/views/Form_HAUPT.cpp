@@ -5,6 +5,7 @@
 #include "link/LineReset.h"
 #include "link/MessageSink.h"
 #include "link/PortMenu.h"
+#include "owserver/OwserverSwitch.h"
 #include "registry/ConfigFile.h"
 #include "registry/Station.h"
 #include "rom/RomSearch.h"
@@ -42,6 +43,7 @@ Form_HAUPT::Form_HAUPT(Station& station, QString programFolder, int intervalSeco
       search_(std::make_unique<Form_SEARCH>(station, *this)),
       portMenu_(new PortMenu(station.link, station.gate, station.messages, this)),
       series_(std::make_unique<MeasuringSeries>(station, *this, historyLogPath(programFolder_))),
+      owserver_(std::make_unique<owserver::OwserverSwitch>(station, *series_)),
       intervalSeconds_(intervalSeconds) {
     ui_->setupUi(this);
     showMenuBarToolTips(ui_->menubar);
@@ -107,6 +109,9 @@ void Form_HAUPT::connectControls() {
             &Form_HAUPT::MENUE_VERLAUF_ANZEIGEN_Click);
     connect(ui_->MENUE_VERLAUF_EXPORTIEREN, &QAction::triggered, this,
             &Form_HAUPT::MENUE_VERLAUF_EXPORTIEREN_Click);
+    connect(ui_->MENUE_OWSERVER, &QAction::triggered, this, &Form_HAUPT::MENUE_OWSERVER_Click);
+    connect(owserver_.get(), &owserver::OwserverSwitch::servingChanged, ui_->MENUE_OWSERVER,
+            &QAction::setChecked);
     connect(series_.get(), &MeasuringSeries::runningChanged, this, [this](bool running) {
         ui_->MENUE_MESSREIHE_STARTEN->setEnabled(!running);
         ui_->MENUE_MESSREIHE_BEENDEN->setEnabled(running);
@@ -281,7 +286,8 @@ Form_SENSOREN* Form_HAUPT::sensorSettings() const {
 
 void Form_HAUPT::Timer_ANZEIGE_Timer() {
     setWindowTitle(portMenu_->Timer_ANZEIGE_Timer(station_.table.SLAVE_COUNT) +
-                   seriesCaption(series_->running(), series_->intervalSeconds()));
+                   seriesCaption(series_->running(), series_->intervalSeconds()) +
+                   owserver_->caption());
 }
 
 void Form_HAUPT::MENUE_KONFIG_SPEICHERN_Click() {
@@ -324,6 +330,14 @@ void Form_HAUPT::MENUE_VERLAUF_EXPORTIEREN_Click() {
     exportHistoryAsked(
         this, historyLogPath(programFolder_), programFolder_,
         [this](const QString& romId) { return commentOf(romId); }, station_.messages);
+}
+
+void Form_HAUPT::MENUE_OWSERVER_Click() {
+    const QString problem = owserver_->setServing(ui_->MENUE_OWSERVER->isChecked());
+    // The mark shows whether it serves, whatever the click asked.
+    ui_->MENUE_OWSERVER->setChecked(owserver_->serving());
+    if (!problem.isEmpty())
+        station_.messages.showMessage(problem);
 }
 
 void Form_HAUPT::closeEvent(QCloseEvent* event) {

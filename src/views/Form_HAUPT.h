@@ -23,6 +23,9 @@ class Form_VERLAUF;
 class MeasuringSeries;
 class Form_SENSOREN;
 class PortMenu;
+namespace owserver {
+class OwserverSwitch;
+}
 
 // The main window: the slave list with its comment editor, the buttons that search, measure and
 // reset the bus, and the menus. Bus operations start through the station's gate, one at a time;
@@ -39,6 +42,7 @@ public:
     QString programFolder() const { return programFolder_; }
     Form_SEARCH& searchView() { return *search_; }
     MeasuringSeries& series() { return *series_; }
+    owserver::OwserverSwitch& owserver() { return *owserver_; }
     // The history window "Verlauf anzeigen" opened, while it is open.
     Form_VERLAUF* historyView() const;
 
@@ -68,6 +72,7 @@ public:
     void MENUE_MESSREIHE_BEENDEN_Click();
     void MENUE_VERLAUF_ANZEIGEN_Click();
     void MENUE_VERLAUF_EXPORTIEREN_Click();
+    void MENUE_OWSERVER_Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -94,6 +99,7 @@ private:
     PortMenu* portMenu_;
     QPointer<Form_HAND> hand_;
     std::unique_ptr<MeasuringSeries> series_;
+    std::unique_ptr<owserver::OwserverSwitch> owserver_;
     int intervalSeconds_;
     QPointer<Form_VERLAUF> history_;
     QPointer<Form_SENSOREN> sensors_;

@@ -95,7 +95,7 @@ void TestMainViewTooltips::everyButtonAndEntrySaysWhatItDoes_data() {
     QTest::addColumn<int>("buttons");
     QTest::addColumn<int>("entries");
     // Buttons include the check boxes; entries the menus themselves and the dash lines.
-    QTest::newRow("main view") << View::Main << 8 << 38;
+    QTest::newRow("main view") << View::Main << 8 << 40;
     QTest::newRow("search view") << View::Search << 2 << 1;
     QTest::newRow("console") << View::Console << 45 << 5;
 }
