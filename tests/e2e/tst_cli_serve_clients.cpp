@@ -7,6 +7,8 @@
 #include "ServeProcess.h"
 #include "SimulatorProcess.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,6 +78,7 @@ private Q_SLOTS:
     void ownetListsAndReads();
     void takenAddressIsAnExitCodeOfItsOwn();
     void endsOnSigterm();
+    void watchServesWhileItMeasures();
 
 private:
     std::optional<ServedDemo> demo_;
@@ -254,6 +257,26 @@ void OwserverClientsTest::endsOnSigterm() {
     QCOMPARE(demo.server.terminate(), 0);
     // The port is free again for the next program.
     QVERIFY(run(tool("owdir"), {"-s", demo.server.address(), "/"}).exitCode != 0);
+}
+
+void OwserverClientsTest::watchServesWhileItMeasures() {
+    const QTemporaryDir folder;
+    SimulatorProcess simulator(folder.path(), kPort + 2, {});
+    QVERIFY(simulator.serving());
+    ServeProcess watch({"watch", "--folder", folder.path(), "--port", QString::number(kPort + 2),
+                        "--interval", "60", "--format", "json", "--owserver", "127.0.0.1:0"},
+                       ServeProcess::Told::OnStderr);
+    QVERIFY2(watch.port() != 0, watch.errors().constData());
+    const Run reading =
+        run(tool("owread"), {"-s", watch.address(), "/28.010000000000/temperature"});
+    QCOMPARE(reading.exitCode, 0);
+    QCOMPARE(reading.output, QStringLiteral("        21.5"));
+    QCOMPARE(watch.terminate(), 0);
+    // Its stdout is the series' readings only, one JSON object per line.
+    const QList<QByteArray> lines = watch.output().split('\n');
+    QVERIFY(lines.size() > 1);
+    for (const QByteArray& line : lines.first(lines.size() - 1))
+        QVERIFY2(QJsonDocument::fromJson(line).object().contains("rom_id"), line.constData());
 }
 
 QTEST_GUILESS_MAIN(OwserverClientsTest)

@@ -9,20 +9,38 @@
 namespace quentaris::testing {
 
 // `quentaris-cli serve` (or `watch --owserver`) running in the background on a port the system
-// chose; address() tells it once the program said where it listens. Ended by SIGTERM when this
-// goes away.
+// chose; address() tells it once the program said where it listens: serve on stdout's first line
+// ("127.0.0.1:43211  false": the address, then whether it takes writes), watch on stderr
+// ("quentaris-cli: serving owserver's clients on 127.0.0.1:43211"). Ended by SIGTERM when this goes
+// away.
 class ServeProcess {
 public:
-    explicit ServeProcess(const QStringList& arguments, int patienceMs = 30000) {
+    enum class Told { OnStdout, OnStderr };
+
+    explicit ServeProcess(const QStringList& arguments, Told told = Told::OnStdout,
+                          int patienceMs = 30000) {
         process_.start(cliExecutable(), arguments);
+        process_.setReadChannel(told == Told::OnStdout ? QProcess::StandardOutput
+                                                       : QProcess::StandardError);
+        const QByteArray prefix =
+            told == Told::OnStdout ? QByteArray() : QByteArray("serving owserver's clients on ");
         const QDeadlineTimer deadline(patienceMs);
-        while (!process_.canReadLine() && !deadline.hasExpired() &&
-               process_.state() != QProcess::NotRunning)
-            process_.waitForReadyRead(100);
-        if (process_.canReadLine())
-            firstLine_ = process_.readLine().trimmed();
-        // "127.0.0.1:43211  false": the address, then whether it takes writes.
-        address_ = firstLine_.split(' ').value(0);
+        while (address_.isEmpty() && !deadline.hasExpired()) {
+            if (!process_.canReadLine()) {
+                if (process_.state() == QProcess::NotRunning)
+                    break;
+                process_.waitForReadyRead(100);
+                continue;
+            }
+            const QByteArray line = process_.readLine();
+            if (told == Told::OnStderr)
+                err_ += line;
+            if (firstLine_.isEmpty() && told == Told::OnStdout)
+                firstLine_ = line.trimmed();
+            if (const qsizetype at = line.indexOf(prefix); at >= 0)
+                address_ = line.mid(at + prefix.size()).trimmed().split(' ').value(0);
+        }
+        process_.setReadChannel(QProcess::StandardOutput);
     }
     ~ServeProcess() { terminate(); }
     ServeProcess(const ServeProcess&) = delete;
@@ -46,6 +64,8 @@ public:
         return exitCode();
     }
     QByteArray errors() { return err_ += process_.readAllStandardError(); }
+    // What it printed on stdout since the last call (after the first line, for serve).
+    QByteArray output() { return process_.readAllStandardOutput(); }
 
 private:
     int exitCode() const {
