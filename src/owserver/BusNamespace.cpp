@@ -467,8 +467,7 @@ Reply BusNamespace::writeAnswer(const Question& question,
             return Reply::failed(status::kBusError);
         return Reply::done();
     }
-    if (!property->writable)
-        return Reply::failed(status::kNotWritable);
+    // The sensors' settings are written by the settings path of the windows and the cli only.
     return Reply::failed(status::kNotWritable);
 }
 

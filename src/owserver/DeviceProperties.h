@@ -37,8 +37,7 @@ enum class Property {
 struct PropertyInfo {
     const char* name;
     Property property;
-    bool listed;   // in the device's listing; `present` is read by name only
-    bool writable; // with writes allowed, through the sensor-settings path
+    bool listed; // in the device's listing; `present` is read by name only
 };
 
 // The properties a device has, in the order owserver lists them: every slave its code's pieces;
