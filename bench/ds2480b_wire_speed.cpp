@@ -19,6 +19,7 @@
 #include "CheckedSearch.h"
 #include "Figures.h"
 #include "HostSession.h"
+#include "OneWireTiming.h"
 #include "PtyStation.h"
 #include "RecordingMessages.h"
 #include "SimulatorProcess.h"
@@ -41,18 +42,11 @@
 #include <vector>
 
 using namespace quentaris;
-using namespace std::chrono_literals;
 
 namespace {
 
 constexpr int kSensors = 20;
 constexpr int kRuns = 3;
-
-// The datasheet's regular-speed timings: a reset is tRSTL 512 us and tRSTH 584 us, a time slot
-// tSLOT 60 us; the sensors convert in 750 ms at 12 bits (tCONV of the DS18B20 and the DS18S20).
-constexpr std::chrono::duration<double, std::milli> kResetTime = 512us + 584us;
-constexpr std::chrono::duration<double, std::milli> kSlotTime = 60us;
-constexpr std::chrono::duration<double, std::milli> kConversionTime = 750ms;
 
 using Operation = std::function<bool(Station&, testing::RecordingMessages&)>;
 
@@ -106,9 +100,9 @@ std::optional<Measured> measure(FloorStation& floor, testing::PtyStation& paced,
         return std::nullopt;
     const QList<bench::HostWrite> session = floor.recorder.take();
     Measured measured;
-    measured.lineFloor = (line.resetCount() - resets) * kResetTime.count() +
-                         (line.slotCount() - slots) * kSlotTime.count() +
-                         conversions * kConversionTime.count();
+    measured.lineFloor = (line.resetCount() - resets) * bench::kResetTime.count() +
+                         (line.slotCount() - slots) * bench::kSlotTime.count() +
+                         conversions * bench::kConversionTime.count();
     measured.wireFloor = (floor.device.floor() - wireBefore).count();
 
     Station& station = paced.station();
