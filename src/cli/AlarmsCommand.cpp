@@ -2,8 +2,8 @@
 #include "cli/Commands.h"
 #include "cli/ExitCode.h"
 #include "sensors/AlarmSearch.h"
+#include "sensors/ScratchpadCheck.h"
 #include "sensors/SensorSettings.h"
-#include "sensors/TemperatureText.h"
 
 namespace quentaris::cli {
 
@@ -24,7 +24,7 @@ int runAlarms(const CliOptions& options) {
                       QStringLiteral("tl"), QStringLiteral("comment")});
     const QString degrees = QString::fromUtf8("\u00B0C");
     for (const SensorInAlarm& sensor : *found) {
-        const std::optional<double> celsius = temperatureCelsius(sensor.romId, sensor.scratchpad);
+        const std::optional<double> celsius = readingCelsius(sensor.romId, sensor.scratchpad);
         const std::optional<SensorSettings> limits =
             scratchpadSettings(sensor.romId, sensor.scratchpad);
         out.write({sensor.romId, celsius ? QVariant(*celsius) : QVariant(),

@@ -38,6 +38,7 @@ void HistoryLog::close() {
     access_ = Access::Closed;
     database_.reset();
     slaveIds_.clear();
+    verdictsWidened_ = false;
 }
 
 bool HistoryLog::openForReading() {
@@ -131,6 +132,8 @@ bool HistoryLog::appendCycle(const QList<Reading>& readings) {
     };
     if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return failed(query);
+    // A log made before the verdict "implausible" takes it from its first cycle on.
+    bool written = verdictsWidened_ || widenLogVerdicts(query);
     QHash<QString, qint64> newSlaves;
     const auto slaveId = [&](const QString& romId) -> std::optional<qint64> {
         if (const auto known = slaveIds_.constFind(romId); known != slaveIds_.cend())
@@ -150,8 +153,8 @@ bool HistoryLog::appendCycle(const QList<Reading>& readings) {
         return newSlaves[romId] = slave.value(0).toLongLong();
     };
 
-    bool written =
-        query.exec(QStringLiteral("SELECT coalesce(max(id), 0) FROM reading")) && query.next();
+    written = written && query.exec(QStringLiteral("SELECT coalesce(max(id), 0) FROM reading")) &&
+              query.next();
     const qint64 lastBefore = written ? query.value(0).toLongLong() : 0;
     QSqlQuery insert(db);
     written = written && insert.prepare(QStringLiteral(
@@ -199,6 +202,7 @@ bool HistoryLog::appendCycle(const QList<Reading>& readings) {
         return false;
     }
     slaveIds_.insert(newSlaves);
+    verdictsWidened_ = true;
     return true;
 }
 

@@ -9,12 +9,17 @@ namespace {
 constexpr int kDamaged = 1;
 constexpr int kPowerOn = 2;
 constexpr int kNoAnswer = 3;
+constexpr int kImplausible = 4;
+
+// A log made before the verdict "implausible" holds its verdicts to 0..3.
+constexpr QLatin1String kNarrowVerdicts("CHECK (verdict BETWEEN 0 AND 3)");
+constexpr QLatin1String kVerdicts("CHECK (verdict BETWEEN 0 AND 4)");
 
 const char* const kStatements[] = {
     "CREATE TABLE slave (id INTEGER PRIMARY KEY, rom_id TEXT NOT NULL UNIQUE)",
     "CREATE TABLE reading (id INTEGER PRIMARY KEY, time_ms INTEGER NOT NULL,"
     " slave_id INTEGER NOT NULL REFERENCES slave (id), celsius REAL, scratchpad TEXT NOT NULL,"
-    " verdict INTEGER NOT NULL CHECK (verdict BETWEEN 0 AND 3))",
+    " verdict INTEGER NOT NULL CHECK (verdict BETWEEN 0 AND 4))",
     // In time order, as a cycle's rows are written together: it covers the plot's reads, so
     // they visit no row of the table.
     "CREATE INDEX reading_by_time ON reading (time_ms, slave_id, verdict, celsius)",
@@ -40,6 +45,31 @@ bool makeLogSchema(QSqlQuery& query) {
     return query.exec(QStringLiteral("PRAGMA user_version=%1").arg(kLogSchemaVersion));
 }
 
+bool widenLogVerdicts(QSqlQuery& query) {
+    if (!query.exec(QStringLiteral(
+            "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'reading'")) ||
+        !query.next())
+        return false;
+    QString definition = query.value(0).toString();
+    if (!definition.contains(kNarrowVerdicts))
+        return true;
+    definition.replace(kNarrowVerdicts, kVerdicts);
+    // Every row meets the wider check, so the table's definition is rewritten in place, as SQLite
+    // documents for loosening a constraint: no copy of a table of years of readings. The new
+    // schema version makes every connection read the definition again.
+    if (!query.exec(QStringLiteral("PRAGMA schema_version")) || !query.next())
+        return false;
+    const qint64 schemaVersion = query.value(0).toLongLong();
+    if (!query.exec(QStringLiteral("PRAGMA writable_schema=ON")))
+        return false;
+    bool widened = query.prepare(QStringLiteral(
+        "UPDATE sqlite_schema SET sql = ? WHERE type = 'table' AND name = 'reading'"));
+    query.addBindValue(definition);
+    widened = widened && query.exec() &&
+              query.exec(QStringLiteral("PRAGMA schema_version=%1").arg(schemaVersion + 1));
+    return query.exec(QStringLiteral("PRAGMA writable_schema=OFF")) && widened;
+}
+
 int logVerdictCode(ReadingOutcome verdict) {
     switch (verdict) {
     case ReadingOutcome::Checked:
@@ -48,6 +78,8 @@ int logVerdictCode(ReadingOutcome verdict) {
         return kDamaged;
     case ReadingOutcome::PowerOn:
         return kPowerOn;
+    case ReadingOutcome::Implausible:
+        return kImplausible;
     case ReadingOutcome::NoAnswer:
         break;
     }
@@ -62,6 +94,8 @@ ReadingOutcome logVerdictOf(int code) {
         return ReadingOutcome::Damaged;
     case kPowerOn:
         return ReadingOutcome::PowerOn;
+    case kImplausible:
+        return ReadingOutcome::Implausible;
     default:
         return ReadingOutcome::NoAnswer;
     }

@@ -22,6 +22,11 @@ const QSet<QString>& logSchemaTables();
 // failed.
 bool makeLogSchema(QSqlQuery& query);
 
+// Lets a log made before the verdict "implausible" take it, inside the caller's write
+// transaction; a log that takes it already stays as it is. False when a statement failed. The
+// version stays: a program that knows the verdicts 0..3 reads a 4 as "no answer".
+bool widenLogVerdicts(QSqlQuery& query);
+
 // The rollup table's stretches of time, widest first: 1 day, 1 hour, 10 minutes.
 inline constexpr qint64 kLogMinuteMs = 60 * 1000;
 inline constexpr std::array kLogRollupWidths{24 * 60 * kLogMinuteMs, 60 * kLogMinuteMs,

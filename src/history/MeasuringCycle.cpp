@@ -15,7 +15,6 @@
 #include "sensors/ScratchpadText.h"
 #include "sensors/SensorFamily.h"
 #include "sensors/SensorSettings.h"
-#include "sensors/TemperatureText.h"
 
 #include <algorithm>
 
@@ -64,8 +63,7 @@ Reading readingOf(qint64 timeMs, const QString& romId, const QString& scratchpad
     reading.scratchpad = scratchpad;
     // A sensor's scratchpad text is never empty, so there always is an outcome.
     reading.verdict = readingOutcome(romId, scratchpad).value_or(ReadingOutcome::NoAnswer);
-    if (scratchpadPassesCheck(scratchpad))
-        reading.celsius = temperatureCelsius(romId, scratchpad);
+    reading.celsius = readingCelsius(romId, scratchpad);
     return reading;
 }
 

@@ -12,6 +12,8 @@ QString verdictWord(ReadingOutcome verdict) {
         return QStringLiteral("power-on");
     case ReadingOutcome::NoAnswer:
         return QStringLiteral("no answer");
+    case ReadingOutcome::Implausible:
+        return QStringLiteral("implausible");
     }
     return {};
 }

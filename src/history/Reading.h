@@ -18,8 +18,8 @@ struct Reading {
     bool operator==(const Reading&) const = default;
 };
 
-// The verdict's word in the log's export and the command line: "checked", "damaged",
-// "power-on", "no answer".
+// The verdict's word in the log's export, the command line and MQTT: "checked", "damaged",
+// "power-on", "no answer", "implausible".
 QString verdictWord(ReadingOutcome verdict);
 
 } // namespace quentaris

@@ -7,7 +7,8 @@ namespace quentaris {
 void SlaveHealth::record(ReadingOutcome outcome) {
     lastReading = outcome;
     // A power-on value came through its check: the sensor answered, it only did not convert.
-    if (outcome == ReadingOutcome::Damaged || outcome == ReadingOutcome::NoAnswer)
+    if (outcome == ReadingOutcome::Damaged || outcome == ReadingOutcome::NoAnswer ||
+        outcome == ReadingOutcome::Implausible)
         ++failedReadings;
 }
 
@@ -28,6 +29,8 @@ SlaveMark slaveMark(const QString& romId, const SlaveHealth& health) {
         return SlaveMark::PowerOnValue;
     case ReadingOutcome::NoAnswer:
         return SlaveMark::NoAnswer;
+    case ReadingOutcome::Implausible:
+        return SlaveMark::ImplausibleValue;
     }
     Q_UNREACHABLE();
 }
@@ -46,6 +49,9 @@ QString slaveMarkText(SlaveMark mark) {
         return QStringLiteral("keine Antwort bei der letzten Messung");
     case SlaveMark::SettingNotTaken:
         return QStringLiteral("Einstellung nicht übernommen: Zurückgelesenes weicht ab (Nachbau?)");
+    case SlaveMark::ImplausibleValue:
+        return QStringLiteral(
+            "Messwert unplausibel: außerhalb des Messbereichs von -55 bis 125 °C");
     }
     Q_UNREACHABLE();
 }

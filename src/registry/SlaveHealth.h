@@ -11,6 +11,9 @@ enum class ReadingOutcome {
     Damaged,  // the check byte did not match, also when read once more
     PowerOn,  // checked, but the sensor has not converted since power-on (85 degrees)
     NoAnswer, // nothing came, or nobody drove the line (all 00 or all FF)
+    // Checked, but no temperature the sensor can measure (outside -55..+125 degC, or counts that
+    // mean nothing): bytes that passed their check by chance.
+    Implausible,
 };
 
 // What is known of one slave since start-up, kept by its ROM id text so that it outlives a new
@@ -34,6 +37,7 @@ enum class SlaveMark {
     PowerOnValue,
     NoAnswer,
     SettingNotTaken,
+    ImplausibleValue,
 };
 
 SlaveMark slaveMark(const QString& romId, const SlaveHealth& health);

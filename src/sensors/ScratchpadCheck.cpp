@@ -62,13 +62,25 @@ std::optional<ReadingOutcome> readingOutcome(const QString& romId, const QString
     if (!bytes)
         return ReadingOutcome::Damaged;
     const std::optional<RegisterUnit> unit = sensorRegisterUnit(romId);
-    if (unit && isPowerOnValue(*unit, *bytes))
+    if (!unit)
+        return ReadingOutcome::Checked;
+    if (isPowerOnValue(*unit, *bytes))
         return ReadingOutcome::PowerOn;
+    const std::optional<double> celsius = temperatureCelsius(romId, scratchpad);
+    if (!celsius || *celsius < kLowestMeasurable || *celsius > kHighestMeasurable)
+        return ReadingOutcome::Implausible;
     return ReadingOutcome::Checked;
 }
 
+std::optional<double> readingCelsius(const QString& romId, const QString& scratchpad) {
+    const std::optional<ReadingOutcome> outcome = readingOutcome(romId, scratchpad);
+    if (outcome != ReadingOutcome::Checked && outcome != ReadingOutcome::PowerOn)
+        return std::nullopt;
+    return temperatureCelsius(romId, scratchpad);
+}
+
 QString readingTemperatureText(const QString& romId, const QString& scratchpad) {
-    if (sensorRegisterUnit(romId) && !scratchpadPassesCheck(scratchpad))
+    if (sensorRegisterUnit(romId) && !readingCelsius(romId, scratchpad))
         return QStringLiteral("?");
     return TEMPERATURE_TEXT(romId, scratchpad);
 }

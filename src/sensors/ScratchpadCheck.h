@@ -15,8 +15,12 @@ bool scratchpadPassesCheck(const QString& scratchpad);
 // slave of another family gets, which nothing was read for.
 std::optional<ReadingOutcome> readingOutcome(const QString& romId, const QString& scratchpad);
 
-// The temperature text of a scratchpad read: TEMPERATURE_TEXT when the scratchpad passes its
-// check, "?" when it does not, "?????" for a slave that is no temperature sensor.
+// The temperature of a scratchpad read of a sensor, where its outcome has one: checked or the
+// power-on value. Nullopt for a read that failed, or gave a temperature no sensor measures.
+std::optional<double> readingCelsius(const QString& romId, const QString& scratchpad);
+
+// The temperature text of a scratchpad read: TEMPERATURE_TEXT where readingCelsius has a value,
+// "?" for any other read of a sensor, "?????" for a slave that is no temperature sensor.
 QString readingTemperatureText(const QString& romId, const QString& scratchpad);
 
 } // namespace quentaris

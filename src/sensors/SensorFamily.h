@@ -9,6 +9,10 @@ namespace quentaris {
 // count-remain refinement, the DS1822 and DS18B20 (families 22 and 28) in sixteenths.
 enum class RegisterUnit { HalfDegree, Sixteenth };
 
+// What every one of these families measures, by its datasheet: -55 to +125 degC.
+inline constexpr int kLowestMeasurable = -55;
+inline constexpr int kHighestMeasurable = 125;
+
 // The register unit of the slave named by a ROM id text, from its family piece compared exactly;
 // nullopt for a slave that is no temperature sensor.
 std::optional<RegisterUnit> sensorRegisterUnit(const QString& romId);

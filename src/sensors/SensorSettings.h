@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sensors/SensorFamily.h"
+
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -12,8 +14,8 @@ struct Station;
 
 inline constexpr int kLowestResolution = 9;
 inline constexpr int kHighestResolution = 12;
-inline constexpr int kLowestAlarmLimit = -55;
-inline constexpr int kHighestAlarmLimit = 125;
+inline constexpr int kLowestAlarmLimit = kLowestMeasurable;
+inline constexpr int kHighestAlarmLimit = kHighestMeasurable;
 
 // The configuration register of a DS18B20 or DS1822 at 9..12 bits: 1Fh, 3Fh, 5Fh, 7Fh.
 quint8 configRegister(int resolutionBits);

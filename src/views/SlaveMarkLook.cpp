@@ -14,6 +14,7 @@ QVariant backgroundOf(SlaveMark mark) {
         return {};
     case SlaveMark::IdDamaged:
     case SlaveMark::ScratchpadDamaged:
+    case SlaveMark::ImplausibleValue:
         return QColor(255, 190, 190);
     case SlaveMark::PowerOnValue:
         return QColor(255, 220, 150);

@@ -176,6 +176,7 @@ private Q_SLOTS:
     void logIsWalWithItsVersion();
     void emptyFileBecomesALog();
     void analysedLogStaysALog();
+    void logOfTheNarrowVerdictsKeepsEverything();
     void severalLogsAtOnce();
     void foreignFilesAreLeftAlone_data();
     void foreignFilesAreLeftAlone();
@@ -308,6 +309,99 @@ void TestHistoryLog::analysedLogStaysALog() {
     QVERIFY2(log.open(), qPrintable(log.errorText()));
     QVERIFY(log.appendCycle(cycles[1]));
     QCOMPARE(readAll(log), sorted(cycles[0] + cycles[1]));
+}
+
+void TestHistoryLog::logOfTheNarrowVerdictsKeepsEverything() {
+    // A log as the program wrote it before the verdict "implausible", its verdicts held to 0..3,
+    // with the readings of someCycles() and their rollups.
+    ProgramFolder folder;
+    QVERIFY(folder.valid());
+    const QString path = folder.path() + QStringLiteral("/log.sqlite");
+    const QList<QList<Reading>> cycles = someCycles();
+    QList<Reading> old;
+    for (const QList<Reading>& cycle : cycles)
+        old += cycle;
+    {
+        RawConnection raw(path);
+        QVERIFY(raw.opened());
+        QStringList statements{
+            QStringLiteral("PRAGMA journal_mode=WAL"),
+            QStringLiteral(
+                "CREATE TABLE slave (id INTEGER PRIMARY KEY, rom_id TEXT NOT NULL UNIQUE)"),
+            QStringLiteral(
+                "CREATE TABLE reading (id INTEGER PRIMARY KEY, time_ms INTEGER NOT NULL,"
+                " slave_id INTEGER NOT NULL REFERENCES slave (id), celsius REAL, scratchpad TEXT"
+                " NOT NULL, verdict INTEGER NOT NULL CHECK (verdict BETWEEN 0 AND 3))"),
+            QStringLiteral(
+                "CREATE INDEX reading_by_time ON reading (time_ms, slave_id, verdict, celsius)"),
+            QStringLiteral(
+                "CREATE TABLE rollup (width_ms INTEGER NOT NULL, slave_id INTEGER NOT NULL"
+                " REFERENCES slave (id), start_ms INTEGER NOT NULL, min_celsius REAL,"
+                " max_celsius REAL, checked INTEGER NOT NULL, failed INTEGER NOT NULL,"
+                " PRIMARY KEY (width_ms, start_ms, slave_id)) WITHOUT ROWID"),
+            QStringLiteral("PRAGMA user_version=1")};
+        const QMap<ReadingOutcome, int> codes{{ReadingOutcome::Checked, 0},
+                                              {ReadingOutcome::Damaged, 1},
+                                              {ReadingOutcome::PowerOn, 2},
+                                              {ReadingOutcome::NoAnswer, 3}};
+        for (const Reading& r : old) {
+            statements
+                << QStringLiteral("INSERT OR IGNORE INTO slave (rom_id) VALUES ('%1')").arg(r.romId)
+                << QStringLiteral("INSERT INTO reading (time_ms, slave_id, celsius,"
+                                  " scratchpad, verdict) SELECT %1, id, %2, '%3', %4 FROM"
+                                  " slave WHERE rom_id = '%5'")
+                       .arg(r.timeMs)
+                       .arg(r.celsius ? QString::number(*r.celsius) : QStringLiteral("NULL"))
+                       .arg(r.scratchpad)
+                       .arg(codes.value(r.verdict))
+                       .arg(r.romId);
+        }
+        // Its rollups, one day wide, as it kept them.
+        statements << QStringLiteral("INSERT INTO rollup SELECT 86400000, slave_id, %1, min(CASE "
+                                     "WHEN verdict = 0 THEN"
+                                     " celsius END), max(CASE WHEN verdict = 0 THEN celsius END), "
+                                     "count(CASE WHEN verdict"
+                                     " = 0 THEN celsius END), count(CASE WHEN verdict <> 0 THEN 1 "
+                                     "END) FROM reading GROUP"
+                                     " BY slave_id")
+                          .arg(kStart);
+        QVERIFY(raw.run(statements).isValid());
+    }
+    const QList<PlotSeries> dayPlot = [&] {
+        HistoryLog reader(path);
+        return reader.openForReading() ? reader.plotSeries(kStart, kStart + kDay - 1, 1)
+                                       : QList<PlotSeries>{};
+    }();
+    QCOMPARE(dayPlot.size(), 3);
+
+    const QList<Reading> implausible{
+        reading(kStart + 3 * kMinute, kSensorA, {}, ReadingOutcome::Implausible, "A854")};
+    {
+        HistoryLog log(path);
+        QVERIFY2(log.open(), qPrintable(log.errorText()));
+        QCOMPARE(readAll(log), sorted(old));
+        QVERIFY2(log.appendCycle(implausible), qPrintable(log.errorText()));
+        QVERIFY2(log.appendCycle(cycles[2]), qPrintable(log.errorText()));
+    }
+    // Nothing of it is lost, and it is still a whole log of its version, for writing and reading.
+    HistoryLog again(path);
+    QVERIFY2(again.open(), qPrintable(again.errorText()));
+    QCOMPARE(readAll(again), sorted(old + implausible + cycles[2]));
+    HistoryLog reader(path);
+    QVERIFY2(reader.openForReading(), qPrintable(reader.errorText()));
+    QCOMPARE(readAll(reader), readAll(again));
+    // The implausible reading adds no value to the day's rollups, only a failed one.
+    QCOMPARE(reader.plotSeries(kStart, kStart + kDay - 1, 1), dayPlot);
+    RawConnection raw(path);
+    QVERIFY(raw.opened());
+    QCOMPARE(raw.run({QStringLiteral("PRAGMA integrity_check")}).toString(), QStringLiteral("ok"));
+    QCOMPARE(raw.run({QStringLiteral("PRAGMA user_version")}).toInt(), 1);
+    QCOMPARE(raw.run({QStringLiteral("SELECT failed FROM rollup WHERE width_ms = %1 AND slave_id ="
+                                     " (SELECT id FROM slave WHERE rom_id = '%2')")
+                          .arg(kDay)
+                          .arg(kSensorA)})
+                 .toInt(),
+             2);
 }
 
 void TestHistoryLog::severalLogsAtOnce() {

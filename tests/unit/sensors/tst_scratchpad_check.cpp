@@ -39,6 +39,9 @@ void TestScratchpadCheck::eachScratchpadGetsItsVerdict_data() {
     QTest::newRow("DS18B20 at 25.0625 degrees")
         << kDs18b20 << "25100FFF7F464B0191" << std::optional(ReadingOutcome::Checked)
         << QString::fromUtf8("25.06 °C");
+    // The check byte matches by chance, the temperature no sensor measures: no reading.
+    QTest::newRow("DS18B20 at -1402.75 degrees")
+        << kDs18b20 << "49100CFF7F464BA854" << std::optional(ReadingOutcome::Implausible) << "?";
     QTest::newRow("one bit flipped in the register")
         << kDs18b20 << "25100FFF7F464B0193" << std::optional(ReadingOutcome::Damaged) << "?";
     QTest::newRow("check byte wrong")
@@ -62,6 +65,9 @@ void TestScratchpadCheck::eachScratchpadGetsItsVerdict_data() {
     QTest::newRow("DS18S20 at 25 degrees")
         << kDs18s20 << "6B100CFFFF464B0032" << std::optional(ReadingOutcome::Checked)
         << QString::fromUtf8("25.00 °C");
+    QTest::newRow("DS18S20 at 125 degrees, the top of its range")
+        << kDs18s20 << "9A100CFFFF464B00FA" << std::optional(ReadingOutcome::Checked)
+        << QString::fromUtf8("125.00 °C");
     // Nothing is read from a slave of another family.
     QTest::newRow("family 01, nothing read")
         << kRegistration << "" << std::optional<ReadingOutcome>() << "?????";
@@ -74,7 +80,8 @@ void TestScratchpadCheck::eachScratchpadGetsItsVerdict() {
     QFETCH(QString, temperature);
     QCOMPARE(readingOutcome(romId, scratchpad), outcome);
     QCOMPARE(readingTemperatureText(romId, scratchpad), temperature);
-    const bool passes = outcome == ReadingOutcome::Checked || outcome == ReadingOutcome::PowerOn;
+    const bool passes = outcome == ReadingOutcome::Checked || outcome == ReadingOutcome::PowerOn ||
+                        outcome == ReadingOutcome::Implausible;
     QCOMPARE(scratchpadPassesCheck(scratchpad), passes);
 }
 
