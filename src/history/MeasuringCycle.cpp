@@ -63,6 +63,12 @@ Reading readingOf(qint64 timeMs, const QString& romId, const QString& scratchpad
     reading.scratchpad = scratchpad;
     // A sensor's scratchpad text is never empty, so there always is an outcome.
     reading.verdict = readingOutcome(romId, scratchpad).value_or(ReadingOutcome::NoAnswer);
+    // A reading is no better than the id that addressed it: one whose check byte is wrong may
+    // have reached another slave, so what came is no value of this one.
+    if (!romIdPassesCheck(romId) && reading.verdict != ReadingOutcome::NoAnswer) {
+        reading.verdict = ReadingOutcome::Damaged;
+        return reading;
+    }
     reading.celsius = readingCelsius(romId, scratchpad);
     return reading;
 }

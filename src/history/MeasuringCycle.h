@@ -21,9 +21,10 @@ struct SlaveTable;
 // passed over; without a sensor row nothing is sent and nobody waits.
 //
 // Every sensor row gives one reading stamped `timeMs`; when the bus is not ready or the
-// interface stops answering, the rows not read give "no answer". Messages go to `messages`
-// (the series passes one that tells once per outage). Nullopt, with nothing to log, when the
-// program is ending.
+// interface stops answering, the rows not read give "no answer". A row whose ROM id fails its
+// check gives a damaged reading without a value, whatever its scratchpad. Messages go to
+// `messages` (the series passes one that tells once per outage). Nullopt, with nothing to log,
+// when the program is ending.
 std::optional<QList<Reading>> runMeasuringCycle(Station& station, SlaveListRenderer& list,
                                                 MessageSink& messages, qint64 timeMs);
 

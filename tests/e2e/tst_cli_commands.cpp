@@ -127,6 +127,8 @@ void TestCliCommands::exitCodes_data() {
         << measure << QStringList{"--damage-scratchpad", demoId(0x28, 2)} << false << 7 << "";
     QTest::newRow("measure: a power-on value")
         << measure << QStringList{"--power-on", demoId(0x10, 4)} << false << 7 << "";
+    QTest::newRow("measure: a slave whose ROM id fails its check")
+        << measure << QStringList{"--damage-rom", demoId(0x28, 2)} << false << 7 << "";
     QTest::newRow("export without a log")
         << QStringList{"export", "--folder", "{folder}"} << QStringList() << false << 8 << "no log";
     const QStringList ds2480b = adapterOption(InterfaceKind::Ds2480b);

@@ -101,6 +101,7 @@ private Q_SLOTS:
     void withoutSensorRowsNothingIsSent();
     void eachVerdictAndOneRetry_data();
     void eachVerdictAndOneRetry();
+    void aReadingIsNoBetterThanItsId();
     void busNotReadyGivesNoAnswerForEveryRow_data();
     void busNotReadyGivesNoAnswerForEveryRow();
     void aResetWithoutPresenceAddressesNobody();
@@ -235,6 +236,29 @@ void TestMeasuringCycle::eachVerdictAndOneRetry() {
     // The other sensors are read as ever.
     QCOMPARE(readings->at(1).verdict, ReadingOutcome::Checked);
     QCOMPARE(readings->at(2).verdict, ReadingOutcome::Checked);
+    QCOMPARE(bench.messages.texts, QStringList());
+}
+
+void TestMeasuringCycle::aReadingIsNoBetterThanItsId() {
+    CycleBench bench;
+    // Found with a wrong check byte, the slave answers to that code all the same.
+    sim::TemperatureSensor& sensor = *bench.bus().sensor(bench.ds18b20);
+    sensor.setRomCrcDamaged(true);
+    const QString damagedId = sim::romIdText(sensor.busRom());
+    bench.table().SLAVE_ROM[0] = damagedId;
+
+    const std::optional<QList<Reading>> readings = bench.cycle();
+    QVERIFY(readings);
+    QCOMPARE(readings->size(), 3);
+    // The scratchpad came whole, yet from a slave nobody can name for sure: damaged, no value.
+    const Reading expected{kCycleTime, damagedId, std::nullopt, bench.table().SLAVE_SCRATCHPAD[0],
+                           ReadingOutcome::Damaged};
+    QCOMPARE(readings->at(0), expected);
+    QCOMPARE(readings->at(1).verdict, ReadingOutcome::Checked);
+    QCOMPARE(readings->at(2).verdict, ReadingOutcome::Checked);
+    // The list line keeps what came, marked for its id.
+    QCOMPARE(bench.table().SLAVE_TEMPERATURE[0], QStringLiteral("21.50 °C"));
+    QCOMPARE(slaveMark(damagedId, bench.table().health.value(damagedId)), SlaveMark::IdDamaged);
     QCOMPARE(bench.messages.texts, QStringList());
 }
 
