@@ -63,7 +63,7 @@ int runConfigure(const CliOptions& options) {
         for (int row = 0; row < SlaveTable::kRowCount && table.inUse(row); ++row) {
             const QString romId = table.SLAVE_ROM[row];
             // What is not given keeps the sensor's own value, read first.
-            const std::optional<SensorSettings> own = readSensorSettings(station, row);
+            const std::optional<SensorSettings> own = readSensorSettings(station, romId);
             if (!own) {
                 out.write({romId,
                            {},
@@ -83,7 +83,7 @@ int runConfigure(const CliOptions& options) {
                 exitCode = kUsage;
                 continue;
             }
-            const SettingOutcome outcome = applySensorSettings(station, row, *settings);
+            const SettingOutcome outcome = applySensorSettings(station, romId, *settings);
             if (outcome.result == SettingResult::BusNotReady) {
                 exitCode = kInterfaceSilent;
                 out.write({romId, {}, {}, {}, resultWord(outcome.result), {}});

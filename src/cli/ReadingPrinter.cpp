@@ -25,14 +25,6 @@ QStringList fieldsOf(ReadingPrinter::Details details) {
     return fields;
 }
 
-std::optional<int> rowOf(const SlaveTable& table, const QString& romId) {
-    for (int row = 0; row < SlaveTable::kRowCount && table.inUse(row); ++row) {
-        if (table.SLAVE_ROM[row] == romId)
-            return row;
-    }
-    return std::nullopt;
-}
-
 ReadingPrinter::ReadingPrinter(OutputFormat format, const CliStation& cli, Details details)
     : out_(format, fieldsOf(details)), cli_(cli), details_(details) {}
 
@@ -45,7 +37,7 @@ void ReadingPrinter::print(const QList<Reading>& readings) {
                             reading.celsius ? QVariant(*reading.celsius) : QVariant(),
                             verdictWord(reading.verdict), cli_.commentOf(reading.romId)};
         if (details_ == Details::Sensor) {
-            const std::optional<int> row = rowOf(table, reading.romId);
+            const std::optional<int> row = table.rowOf(reading.romId);
             values << (row ? resolutionField(table, *row) : QVariant())
                    << (row ? powerField(table, *row) : QVariant());
         }

@@ -10,12 +10,14 @@ void readSensorDetails(Station& station, bool readScratchpads) {
     SlaveTable& table = station.table;
     station.gate.run([&] {
         for (int row = 0; row < SlaveTable::kRowCount && table.inUse(row); ++row) {
-            if (!sensorRegisterUnit(table.SLAVE_ROM[row]))
+            // A copy: the row may change while the reads wait for the bus.
+            const QString romId = table.SLAVE_ROM[row];
+            if (!sensorRegisterUnit(romId))
                 continue;
             if (readScratchpads)
-                readSensorSettings(station, row);
+                readSensorSettings(station, romId);
             // An interface out of reach would only time out once more per row.
-            if (!station.link.answering() || !readParasitePower(station, row))
+            if (!station.link.answering() || !readParasitePower(station, romId))
                 return;
         }
     });

@@ -20,4 +20,14 @@ std::optional<int> SlaveTable::firstFreeRow() const {
     return std::nullopt;
 }
 
+std::optional<int> SlaveTable::rowOf(const QString& romId) const {
+    if (romId.isEmpty())
+        return std::nullopt;
+    for (int row = 0; row < kRowCount; ++row) {
+        if (SLAVE_ROM[row] == romId)
+            return row;
+    }
+    return std::nullopt;
+}
+
 } // namespace quentaris

@@ -32,6 +32,8 @@ struct SlaveTable {
     bool inUse(int row) const { return !SLAVE_ROM[row].isEmpty(); }
     // The first row whose SLAVE_ROM is empty, or nullopt when all 1001 are in use.
     std::optional<int> firstFreeRow() const;
+    // The first row whose SLAVE_ROM is `romId`, or nullopt when none lists it (or it is empty).
+    std::optional<int> rowOf(const QString& romId) const;
 };
 
 } // namespace quentaris

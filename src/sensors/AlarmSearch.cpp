@@ -11,18 +11,6 @@
 
 namespace quentaris {
 
-namespace {
-
-std::optional<int> rowOf(const SlaveTable& table, const QString& romId) {
-    for (int row = 0; row < SlaveTable::kRowCount; ++row) {
-        if (table.SLAVE_ROM[row] == romId)
-            return row;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 std::optional<QList<SensorInAlarm>> findSensorsInAlarm(Station& station) {
     if (CONVERT_ALL(station) != 1)
         return std::nullopt;
@@ -38,7 +26,7 @@ std::optional<QList<SensorInAlarm>> findSensorsInAlarm(Station& station) {
         const QString scratchpad = READ_SCRATCHPAD(station, romId);
         if (station.link.ending())
             return std::nullopt;
-        if (const std::optional<int> row = rowOf(station.table, romId))
+        if (const std::optional<int> row = station.table.rowOf(romId))
             storeScratchpadRead(station.table, *row, romId, scratchpad);
         sensors.append({romId, readingTemperatureText(romId, scratchpad), scratchpad});
     }

@@ -71,6 +71,12 @@ bool writeSettings(Station& station, const QString& romId, const SensorSettings&
     return exchangeBytesOrTell(station.link, station.messages, run).has_value();
 }
 
+// A read-back goes into the row that lists the sensor, as a reading does.
+void keepRead(SlaveTable& table, const QString& romId, const QString& scratchpad) {
+    if (const std::optional<int> row = table.rowOf(romId))
+        storeScratchpadRead(table, *row, romId, scratchpad);
+}
+
 bool copyToEeprom(Station& station, const QString& romId) {
     if (MATCH_ROM(station, romId) != 1 || !writeByte(station, onewire::kCopyScratchpad) ||
         !sendOrTell(station.link, station.messages, bus::kStrongPower, 0))
@@ -139,15 +145,14 @@ SettingsInput settingsFromTexts(const QString& alarmHighText, const QString& ala
     return {SensorSettings{*high, *low, resolutionBits}, QString()};
 }
 
-SettingOutcome applySensorSettings(Station& station, int row, const SensorSettings& settings) {
-    // A copy: the row may change while the operation waits for the bus.
-    const QString romId = station.table.SLAVE_ROM[row];
+SettingOutcome applySensorSettings(Station& station, const QString& romId,
+                                   const SensorSettings& settings) {
     if (!writeSettings(station, romId, settings))
         return {SettingResult::BusNotReady, QString()};
     const QString readBack = READ_SCRATCHPAD(station, romId);
     if (readBack == kUnreadScratchpad)
         return {SettingResult::BusNotReady, QString()};
-    storeScratchpadRead(station.table, row, romId, readBack);
+    keepRead(station.table, romId, readBack);
     const std::optional<SensorSettings> read = scratchpadSettings(romId, readBack);
     if (!read)
         return {SettingResult::Unreadable,
@@ -172,8 +177,9 @@ QList<RowOutcome> applyToEverySensor(Station& station, const SensorSettings& set
     for (int row = 0; row < SlaveTable::kRowCount && !station.link.ending(); ++row) {
         if (!table.inUse(row) || !sensorRegisterUnit(table.SLAVE_ROM[row]))
             continue;
+        // A copy: the row may change while the operation waits for the bus.
         const QString romId = table.SLAVE_ROM[row];
-        const SettingOutcome outcome = applySensorSettings(station, row, settings);
+        const SettingOutcome outcome = applySensorSettings(station, romId, settings);
         outcomes.append({romId, outcome});
         // Every further sensor would only fail the same way, and be told again.
         if (outcome.result == SettingResult::BusNotReady)
@@ -195,12 +201,11 @@ QString summaryOfOutcomes(const QList<RowOutcome>& outcomes) {
     return lines.join(QLatin1Char('\n'));
 }
 
-std::optional<SensorSettings> readSensorSettings(Station& station, int row) {
-    const QString romId = station.table.SLAVE_ROM[row];
+std::optional<SensorSettings> readSensorSettings(Station& station, const QString& romId) {
     const QString scratchpad = READ_SCRATCHPAD(station, romId);
     if (scratchpad.isEmpty() || station.link.ending())
         return std::nullopt;
-    storeScratchpadRead(station.table, row, romId, scratchpad);
+    keepRead(station.table, romId, scratchpad);
     return scratchpadSettings(romId, scratchpad);
 }
 
@@ -208,8 +213,7 @@ bool recallSettings(Station& station, const QString& romId) {
     return MATCH_ROM(station, romId) == 1 && writeByte(station, onewire::kRecallEeprom);
 }
 
-std::optional<bool> readParasitePower(Station& station, int row) {
-    const QString romId = station.table.SLAVE_ROM[row];
+std::optional<bool> readParasitePower(Station& station, const QString& romId) {
     if (MATCH_ROM(station, romId) != 1 || !writeByte(station, onewire::kReadPowerSupply))
         return std::nullopt;
     const std::optional<quint8> slot = sendOrTell(station.link, station.messages, bus::kReadBit, 0);

@@ -72,12 +72,15 @@ struct SettingOutcome {
     QString message;
 };
 
+// The sensor is named by its ROM id text (MATCH ROM); what is read back from it goes into the
+// table row that lists it, when one does, as a reading does.
+//
 // WRITE SCRATCHPAD (TH, TL and, for a DS18B20 or DS1822, the configuration register) to the
-// sensor of table row `row`, READ SCRATCHPAD back (its check as for readings, read once more when
-// it fails), compare, and when alike COPY SCRATCHPAD under strong pull-up for the EEPROM write
-// time. The read-back goes into the row as a reading does; the sensor's health keeps whether the
-// setting was taken.
-SettingOutcome applySensorSettings(Station& station, int row, const SensorSettings& settings);
+// sensor, READ SCRATCHPAD back (its check as for readings, read once more when it fails), compare,
+// and when alike COPY SCRATCHPAD under strong pull-up for the EEPROM write time. The sensor's
+// health keeps whether the setting was taken.
+SettingOutcome applySensorSettings(Station& station, const QString& romId,
+                                   const SensorSettings& settings);
 
 // applySensorSettings for every sensor row, in ascending order, stopping when the interface is
 // out of reach. The outcome of each sensor row tried, with its ROM id text.
@@ -90,18 +93,17 @@ QList<RowOutcome> applyToEverySensor(Station& station, const SensorSettings& set
 // every one was done.
 QString summaryOfOutcomes(const QList<RowOutcome>& outcomes);
 
-// READ SCRATCHPAD of the sensor of table row `row`, stored in the row as a reading: the settings
-// it holds, or nullopt when the read failed (the bus check or the link has told why) or failed
-// its check.
-std::optional<SensorSettings> readSensorSettings(Station& station, int row);
+// READ SCRATCHPAD of the sensor: the settings it holds, or nullopt when the read failed (the bus
+// check or the link has told why) or failed its check.
+std::optional<SensorSettings> readSensorSettings(Station& station, const QString& romId);
 
 // RECALL E2 for the sensor of `romId`: TH, TL and configuration from its EEPROM back into the
 // scratchpad. False when the bus was not ready (told) or a command did not go out.
 bool recallSettings(Station& station, const QString& romId);
 
-// READ POWER SUPPLY for the sensor of table row `row`: true when it runs on parasite power (it
-// pulls the read slot low), kept in its health; nullopt when the bus was not ready (told).
-std::optional<bool> readParasitePower(Station& station, int row);
+// READ POWER SUPPLY for the sensor: true when it runs on parasite power (it pulls the read slot
+// low), kept in its health; nullopt when the bus was not ready (told).
+std::optional<bool> readParasitePower(Station& station, const QString& romId);
 
 // The power mode as the user reads it.
 QString powerModeText(std::optional<bool> parasite);

@@ -29,6 +29,13 @@ template <typename T> T* named(T* widget, const char* objectName, const QString&
     return widget;
 }
 
+// The sensor of the selected row, or nothing for no row or a slave of another family.
+QString sensorOfRow(const SlaveTable& table, int row) {
+    if (row < 0 || !table.inUse(row) || !sensorRegisterUnit(table.SLAVE_ROM[row]))
+        return {};
+    return table.SLAVE_ROM[row];
+}
+
 QString resolutionCaption(int bits) {
     const double ms = std::chrono::duration<double, std::milli>(conversionTime(bits)).count();
     return QStringLiteral("%1 Bit (%2 ms)").arg(bits).arg(QLocale().toString(ms, 'g', 5));
@@ -38,7 +45,8 @@ QString resolutionCaption(int bits) {
 
 Form_SENSOREN::Form_SENSOREN(Station& station, SlaveListRenderer& mainList, int row,
                              QWidget* parent)
-    : QDialog(parent), station_(station), mainList_(mainList), row_(row),
+    : QDialog(parent), station_(station), mainList_(mainList),
+      romId_(sensorOfRow(station.table, row)),
       sensor_(named(new QLabel, "Label_SENSOR", QStringLiteral("Sensor"))),
       family_(named(new QLabel, "Label_FAMILIE", QStringLiteral("Familie"))),
       power_(named(new QLabel, "Label_VERSORGUNG", QStringLiteral("Versorgung"))),
@@ -102,7 +110,7 @@ Form_SENSOREN::Form_SENSOREN(Station& station, SlaveListRenderer& mainList, int 
     connect(recall_, &QPushButton::clicked, this, &Form_SENSOREN::Command_EEPROM_LADEN_Click);
     // Without a sensor of its own, its buttons stay grey also after a bus operation.
     QList<QWidget*> busControls{applyAll_, alarmSearch_};
-    if (isSensorRow()) {
+    if (!romId_.isEmpty()) {
         busControls << apply_ << recall_;
     } else {
         apply_->setEnabled(false);
@@ -113,9 +121,12 @@ Form_SENSOREN::Form_SENSOREN(Station& station, SlaveListRenderer& mainList, int 
     showSettings();
 }
 
-bool Form_SENSOREN::isSensorRow() const {
-    return row_ >= 0 && station_.table.inUse(row_) &&
-           sensorRegisterUnit(station_.table.SLAVE_ROM[row_]).has_value();
+bool Form_SENSOREN::sensorListed() {
+    if (station_.table.rowOf(romId_))
+        return true;
+    station_.messages.showMessage(
+        QStringLiteral("Sensor %1 steht nicht mehr in der Liste: bitte neu auswählen").arg(romId_));
+    return false;
 }
 
 int Form_SENSOREN::chosenResolution() const {
@@ -123,15 +134,14 @@ int Form_SENSOREN::chosenResolution() const {
 }
 
 void Form_SENSOREN::showSettings() {
-    if (!isSensorRow()) {
+    if (romId_.isEmpty()) {
         sensor_->setText(QStringLiteral("kein Temperatursensor ausgewählt"));
         return;
     }
-    const QString romId = station_.table.SLAVE_ROM[row_];
-    sensor_->setText(romId);
-    family_->setText(romId.right(2) + QStringLiteral("  ") + FAMILY_TEXT(romId));
-    power_->setText(powerModeText(station_.table.health.value(romId).parasitePower));
-    const bool adjustable = takesResolution(romId);
+    sensor_->setText(romId_);
+    family_->setText(romId_.right(2) + QStringLiteral("  ") + FAMILY_TEXT(romId_));
+    power_->setText(powerModeText(station_.table.health.value(romId_).parasitePower));
+    const bool adjustable = takesResolution(romId_);
     resolution_->setEnabled(adjustable);
     resolutionNote_->setVisible(!adjustable);
     if (!adjustable) {
@@ -140,8 +150,9 @@ void Form_SENSOREN::showSettings() {
             "DS18S20: feste Auflösung (½ °C, 750 ms), nicht einstellbar. "
             "\"Für alle Sensoren übernehmen\" gibt DS18B20 und DS1822 dann 12 Bit."));
     }
+    const std::optional<int> row = station_.table.rowOf(romId_);
     const std::optional<SensorSettings> settings =
-        scratchpadSettings(romId, station_.table.SLAVE_SCRATCHPAD[row_]);
+        row ? scratchpadSettings(romId_, station_.table.SLAVE_SCRATCHPAD[*row]) : std::nullopt;
     if (!settings)
         return;
     alarmHigh_->setText(QString::number(settings->alarmHigh));
@@ -151,11 +162,11 @@ void Form_SENSOREN::showSettings() {
 }
 
 void Form_SENSOREN::readSensor() {
-    if (!isSensorRow())
+    if (romId_.isEmpty())
         return;
     station_.gate.run([this] {
-        if (readSensorSettings(station_, row_))
-            readParasitePower(station_, row_);
+        if (sensorListed() && readSensorSettings(station_, romId_))
+            readParasitePower(station_, romId_);
     });
     showSettings();
     mainList_.Command_REFRESH_Click();
@@ -169,7 +180,9 @@ void Form_SENSOREN::Command_UEBERNEHMEN_Click() {
         return;
     }
     station_.gate.run([&] {
-        const SettingOutcome outcome = applySensorSettings(station_, row_, *input.settings);
+        if (!sensorListed())
+            return;
+        const SettingOutcome outcome = applySensorSettings(station_, romId_, *input.settings);
         mainList_.Command_REFRESH_Click();
         if (outcome.result == SettingResult::Done)
             station_.messages.showMessage(
@@ -202,8 +215,8 @@ void Form_SENSOREN::Command_ALLE_UEBERNEHMEN_Click() {
 
 void Form_SENSOREN::Command_EEPROM_LADEN_Click() {
     station_.gate.run([this] {
-        if (recallSettings(station_, station_.table.SLAVE_ROM[row_]))
-            readSensorSettings(station_, row_);
+        if (sensorListed() && recallSettings(station_, romId_))
+            readSensorSettings(station_, romId_);
     });
     showSettings();
     mainList_.Command_REFRESH_Click();

@@ -18,7 +18,8 @@ class SlaveListRenderer;
 // "Übernehmen" writes them to that sensor, "Für alle Sensoren übernehmen" to every sensor row,
 // "Aus EEPROM laden" brings back what the sensor's EEPROM holds, and "Alarmsuche" lists the sensors
 // in alarm with their temperatures. Bus work goes through the station's gate and the sensor
-// settings module.
+// settings module. The dialog keeps its sensor by ROM id: a search may refill the rows while it
+// is open, and a sensor no longer listed is refused with a message.
 class Form_SENSOREN final : public QDialog {
     Q_OBJECT
 public:
@@ -33,13 +34,15 @@ public:
     void Command_EEPROM_LADEN_Click();
 
 private:
-    bool isSensorRow() const;
     int chosenResolution() const;
     void showSettings();
+    // Whether the list still has the dialog's sensor; tells the user when it has not.
+    bool sensorListed();
 
     Station& station_;
     SlaveListRenderer& mainList_;
-    const int row_;
+    // Empty when the dialog opened without a sensor.
+    const QString romId_;
     QLabel* sensor_;
     QLabel* family_;
     QLabel* power_;

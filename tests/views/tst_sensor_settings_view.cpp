@@ -63,6 +63,7 @@ private Q_SLOTS:
     void applyForEverySensor();
     void alarmSearchListsTheSensorsInAlarm();
     void withoutASelectionOnlyTheBusWideButtonsWork();
+    void theDialogStaysWithItsSensorWhenTheRowsChange();
 };
 
 void TestSensorSettingsView::menuOpensTheDialogWithWhatTheSensorHolds() {
@@ -234,6 +235,43 @@ void TestSensorSettingsView::withoutASelectionOnlyTheBusWideButtonsWork() {
     QVERIFY(bench.field<QPushButton>("Command_ALARMSUCHE")->isEnabled());
     // Nothing was read for no sensor.
     QVERIFY(bench.sim.device.frames().isEmpty());
+}
+
+void TestSensorSettingsView::theDialogStaysWithItsSensorWhenTheRowsChange() {
+    SettingsWindowBench bench;
+    QVERIFY(bench.valid());
+    QVERIFY(bench.openFor(0));
+    bench.typeLimits(QStringLiteral("40"), QStringLiteral("-20"));
+    const std::array<quint8, 3> factory{0x4B, 0x46, 0x7F};
+    // A search while the dialog is open lists the sensors in another order: the DS18B20's row now
+    // holds the clone, and its own is further down.
+    SlaveTable& table = bench.sim.table();
+    table.SLAVE_ROM[0] = sim::romIdText(bench.clone);
+    table.SLAVE_ROM[2] = sim::romIdText(bench.b20);
+    bench.view.Command_REFRESH_Click();
+    bench.clickField("Command_UEBERNEHMEN");
+    QCOMPARE(bench.sim.messages.texts,
+             QStringList{QStringLiteral("Einstellung übernommen und im EEPROM gespeichert")});
+    QCOMPARE(bench.sim.bus().sensor(bench.b20)->eeprom(),
+             (std::array<quint8, 3>{40, quint8(-20), 0x7F}));
+    QCOMPARE(bench.sim.bus().sensor(bench.clone)->eeprom(), factory);
+    QCOMPARE(bench.field<QLabel>("Label_SENSOR")->text(), sim::romIdText(bench.b20));
+
+    // Gone from the list: refused with a message, nothing sent.
+    table.SLAVE_ROM[2].clear();
+    bench.view.Command_REFRESH_Click();
+    bench.sim.messages.texts.clear();
+    bench.sim.device.clearFrames();
+    for (const char* button : {"Command_UEBERNEHMEN", "Command_EEPROM_LADEN"}) {
+        bench.clickField(button);
+        QCOMPARE(bench.sim.messages.texts,
+                 QStringList{QStringLiteral("Sensor %1 steht nicht mehr in der Liste: bitte neu "
+                                            "auswählen")
+                                 .arg(sim::romIdText(bench.b20))});
+        bench.sim.messages.texts.clear();
+    }
+    QVERIFY(bench.sim.device.frames().isEmpty());
+    QCOMPARE(bench.sim.bus().sensor(bench.clone)->eeprom(), factory);
 }
 
 QTEST_MAIN(TestSensorSettingsView)

@@ -398,8 +398,10 @@ void TestMeasuringCycle::conversionWaitFollowsTheSlowestResolution() {
         bench.table().SLAVE_ROM[2] = sim::romIdText(sim::romCode(0x01, 9));
     for (const auto& [row, bits] : {std::pair{0, ds18b20Bits}, std::pair{3, ds1822Bits}}) {
         if (bits != 0)
-            QCOMPARE(applySensorSettings(bench.station, row, {75, 70, bits}).result,
-                     SettingResult::Done);
+            QCOMPARE(
+                applySensorSettings(bench.station, bench.table().SLAVE_ROM[row], {75, 70, bits})
+                    .result,
+                SettingResult::Done);
     }
     const int transactions = cycleTransactions(bench.table());
     QCOMPARE(cycleWireTime(bench.table()),

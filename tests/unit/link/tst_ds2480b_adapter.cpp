@@ -587,7 +587,8 @@ void TestDs2480bAdapter::settingsWithModeSwitchBytesReachTheSensor() {
     // TH -29 degC is E3h and TL -31 degC E1h: the mode switches' codes as data bytes.
     const SensorSettings settings{-29, -31, 10};
 
-    const SettingOutcome outcome = applySensorSettings(bench.station, 0, settings);
+    const SettingOutcome outcome =
+        applySensorSettings(bench.station, sim::romIdText(code), settings);
 
     QCOMPARE(outcome.result, SettingResult::Done);
     QCOMPARE(sensor.scratchpad()[2], quint8(0xE3));

@@ -142,8 +142,8 @@ void TestSensorMeasurement::undefinedBitsDoNotCount() {
     bench.bus().sensor(sensors.constLast())->setLeavesUndefinedBitsSet(true);
     for (const sim::RomCode& rom : sensors) {
         bench.bus().sensor(rom)->setTemperature(25.4375);
-        bench.table().SLAVE_ROM[0] = sim::romIdText(rom);
-        QCOMPARE(applySensorSettings(bench.station, 0, {75, 70, bits}).result, SettingResult::Done);
+        QCOMPARE(applySensorSettings(bench.station, sim::romIdText(rom), {75, 70, bits}).result,
+                 SettingResult::Done);
         QCOMPARE(bench.measure(rom), text);
     }
     QVERIFY(bench.messages.texts.isEmpty());

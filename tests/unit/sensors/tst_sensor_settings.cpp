@@ -32,6 +32,7 @@ struct SettingsBench {
         }
     }
     int rowOf(const sim::RomCode& rom) const { return rom == b20 ? 0 : rom == s20 ? 1 : 2; }
+    QString idOfRow(int row) { return table().SLAVE_ROM[row]; }
     sim::TemperatureSensor& sensor(const sim::RomCode& rom) { return *sim.bus().sensor(rom); }
     SlaveTable& table() { return sim.table(); }
     Station& station() { return sim.station; }
@@ -116,7 +117,8 @@ void TestSensorSettings::resolutionIsWrittenReadBackAndCopied() {
     const sim::RomCode rom = familyRom(bench, family);
     const int row = bench.rowOf(rom);
 
-    const SettingOutcome outcome = applySensorSettings(bench.station(), row, {40, 10, bits});
+    const SettingOutcome outcome =
+        applySensorSettings(bench.station(), bench.idOfRow(row), {40, 10, bits});
     QCOMPARE(outcome.result, SettingResult::Done);
     QCOMPARE(outcome.message, QString());
     QCOMPARE(bench.sensor(rom).eeprom(), (std::array<quint8, 3>{40, 10, quint8(configAfter)}));
@@ -147,7 +149,8 @@ void TestSensorSettings::alarmLimitsRoundTrip() {
     SettingsBench bench;
     const sim::RomCode rom = familyRom(bench, family);
     const int row = bench.rowOf(rom);
-    QCOMPARE(applySensorSettings(bench.station(), row, {th, tl, 11}).result, SettingResult::Done);
+    QCOMPARE(applySensorSettings(bench.station(), bench.idOfRow(row), {th, tl, 11}).result,
+             SettingResult::Done);
     const std::optional<SensorSettings> read =
         scratchpadSettings(bench.table().SLAVE_ROM[row],
                            READ_SCRATCHPAD(bench.station(), bench.table().SLAVE_ROM[row]));
@@ -160,7 +163,8 @@ void TestSensorSettings::alarmLimitsRoundTrip() {
 
 void TestSensorSettings::eepromSurvivesAPowerCycle() {
     SettingsBench bench;
-    QCOMPARE(applySensorSettings(bench.station(), 0, {-5, -20, 9}).result, SettingResult::Done);
+    QCOMPARE(applySensorSettings(bench.station(), bench.idOfRow(0), {-5, -20, 9}).result,
+             SettingResult::Done);
     bench.sensor(bench.b20).powerCycle();
     const QString romId = bench.table().SLAVE_ROM[0];
     const QString afterPowerOn = READ_SCRATCHPAD(bench.station(), romId);
@@ -170,11 +174,13 @@ void TestSensorSettings::eepromSurvivesAPowerCycle() {
 void TestSensorSettings::recallBringsTheEepromBack() {
     SettingsBench bench;
     const QString romId = bench.table().SLAVE_ROM[2];
-    QCOMPARE(applySensorSettings(bench.station(), 2, {50, -5, 10}).result, SettingResult::Done);
+    QCOMPARE(applySensorSettings(bench.station(), bench.idOfRow(2), {50, -5, 10}).result,
+             SettingResult::Done);
     // A write the clone refuses is not copied: the scratchpad alone changes.
     sim::TemperatureSensor& sensor = bench.sensor(bench.d22);
     sensor.setIgnoresResolution(true);
-    QCOMPARE(applySensorSettings(bench.station(), 2, {60, 0, 12}).result, SettingResult::NotTaken);
+    QCOMPARE(applySensorSettings(bench.station(), bench.idOfRow(2), {60, 0, 12}).result,
+             SettingResult::NotTaken);
     QVERIFY(recallSettings(bench.station(), romId));
     QCOMPARE(scratchpadSettings(romId, READ_SCRATCHPAD(bench.station(), romId)),
              (SensorSettings{50, -5, 10}));
@@ -187,7 +193,8 @@ void TestSensorSettings::copyHoldsTheStrongPullUpForTheEepromWrite() {
         if (frame.command == 'S')
             strongPowerAt = bench.sim.elapsedMs();
     };
-    QCOMPARE(applySensorSettings(bench.station(), 0, {30, 20, 12}).result, SettingResult::Done);
+    QCOMPARE(applySensorSettings(bench.station(), bench.idOfRow(0), {30, 20, 12}).result,
+             SettingResult::Done);
     // Write (MATCH ROM, 4Eh, TH, TL, config), read back, then MATCH ROM, 48h and the pull-up.
     QVERIFY(letters(bench.sim).endsWith(QStringLiteral("VTP") + QString(10, u'W') + u'S'));
     QCOMPARE(bench.sim.device.frames().constLast(), (sim::Frame{'S', 0}));
@@ -202,7 +209,8 @@ void TestSensorSettings::cloneIsCaughtMarkedAndNotCopied() {
     bench.sensor(bench.b20).setIgnoresResolution(true);
     const QString romId = bench.table().SLAVE_ROM[0];
 
-    const SettingOutcome outcome = applySensorSettings(bench.station(), 0, {30, 20, 9});
+    const SettingOutcome outcome =
+        applySensorSettings(bench.station(), bench.idOfRow(0), {30, 20, 9});
     QCOMPARE(outcome.result, SettingResult::NotTaken);
     QVERIFY(outcome.message.startsWith(
         QStringLiteral("Sensor hat die Auflösung nicht übernommen (Nachbau?)")));
@@ -217,7 +225,8 @@ void TestSensorSettings::cloneIsCaughtMarkedAndNotCopied() {
 
     // Taken the next time (a resolution the clone keeps anyway): the mark goes, and the line
     // shows that the sensor has not converted since power-on.
-    QCOMPARE(applySensorSettings(bench.station(), 0, {30, 20, 12}).result, SettingResult::Done);
+    QCOMPARE(applySensorSettings(bench.station(), bench.idOfRow(0), {30, 20, 12}).result,
+             SettingResult::Done);
     QVERIFY(!bench.table().health[romId].settingNotTaken);
     QCOMPARE(slaveMark(romId, bench.table().health[romId]), SlaveMark::PowerOnValue);
 }
@@ -276,7 +285,8 @@ void TestSensorSettings::busNotReadyIsToldOnceAndStopsTheRun() {
 void TestSensorSettings::damagedReadBackIsNotCopied() {
     SettingsBench bench;
     bench.sensor(bench.d22).damageScratchpadCrc(std::nullopt);
-    const SettingOutcome outcome = applySensorSettings(bench.station(), 2, {30, 20, 9});
+    const SettingOutcome outcome =
+        applySensorSettings(bench.station(), bench.idOfRow(2), {30, 20, 9});
     QCOMPARE(outcome.result, SettingResult::Unreadable);
     QVERIFY(outcome.message.contains(QStringLiteral("CRC")));
     QVERIFY(!bench.sim.device.frames().contains(sim::Frame{'W', 0x48}));
@@ -303,8 +313,8 @@ void TestSensorSettings::everySensorTakesTheSettingsAndARefusalIsSummed() {
 void TestSensorSettings::powerSupplyIsReadAndDescribed() {
     SettingsBench bench;
     bench.sensor(bench.s20).setParasitePower(true);
-    QCOMPARE(readParasitePower(bench.station(), 0), std::optional<bool>(false));
-    QCOMPARE(readParasitePower(bench.station(), 1), std::optional<bool>(true));
+    QCOMPARE(readParasitePower(bench.station(), bench.idOfRow(0)), std::optional<bool>(false));
+    QCOMPARE(readParasitePower(bench.station(), bench.idOfRow(1)), std::optional<bool>(true));
     QVERIFY(letters(bench.sim).endsWith(QStringLiteral("VTP") + QString(10, u'W') + u'D'));
     const QString parasiteId = bench.table().SLAVE_ROM[1];
     const SlaveHealth health = bench.table().health.value(parasiteId);
@@ -319,7 +329,7 @@ void TestSensorSettings::powerSupplyIsReadAndDescribed() {
     QCOMPARE(powerModeText(std::nullopt), QStringLiteral("unbekannt"));
 
     bench.sim.device.setFault(DeviceFault::NoPresence, true);
-    QCOMPARE(readParasitePower(bench.station(), 0), std::nullopt);
+    QCOMPARE(readParasitePower(bench.station(), bench.idOfRow(0)), std::nullopt);
 }
 
 void TestSensorSettings::alarmSearch_data() {
@@ -338,7 +348,7 @@ void TestSensorSettings::alarmSearch() {
     SettingsBench bench;
     const sim::RomCode roms[] = {bench.b20, bench.s20, bench.d22};
     for (int row = 0; row < 3; ++row) {
-        QCOMPARE(applySensorSettings(bench.station(), row, {30, 10, 12}).result,
+        QCOMPARE(applySensorSettings(bench.station(), bench.idOfRow(row), {30, 10, 12}).result,
                  SettingResult::Done);
         bench.sensor(roms[row]).setTemperature(temperatures[row]);
     }
