@@ -60,6 +60,15 @@ int runConfigure(const CliOptions& options) {
                       QStringLiteral("tl"), QStringLiteral("result"), QStringLiteral("message")});
     int exitCode = kOk;
     station.gate.run([&] {
+        // Every sensor's settings are read and checked before any is written: values refused for
+        // one sensor change none.
+        struct Planned {
+            int row;
+            QString romId;
+            SensorSettings settings;
+        };
+        QList<Planned> planned;
+        bool refused = false;
         for (int row = 0; row < SlaveTable::kRowCount && table.inUse(row); ++row) {
             const QString romId = table.SLAVE_ROM[row];
             // What is not given keeps the sensor's own value, read first.
@@ -80,10 +89,18 @@ int runConfigure(const CliOptions& options) {
             const std::optional<SensorSettings> settings = settingsFor(options, *own, problem);
             if (!settings) {
                 tellError(romId + QStringLiteral(": ") + problem);
-                exitCode = kUsage;
+                refused = true;
                 continue;
             }
-            const SettingOutcome outcome = applySensorSettings(station, romId, *settings);
+            planned.append({row, romId, *settings});
+        }
+        if (refused) {
+            tellError(QStringLiteral("no sensor was changed"));
+            exitCode = kUsage;
+            return;
+        }
+        for (const auto& [row, romId, settings] : planned) {
+            const SettingOutcome outcome = applySensorSettings(station, romId, settings);
             if (outcome.result == SettingResult::BusNotReady) {
                 exitCode = kInterfaceSilent;
                 out.write({romId, {}, {}, {}, resultWord(outcome.result), {}});

@@ -53,6 +53,7 @@ private Q_SLOTS:
     void configureExitCodes_data();
     void configureExitCodes();
     void configuredResolutionShowsInMeasureAndSearch();
+    void valuesRefusedForOneSensorChangeNone();
     void alarmsListTheSensorsInAlarm();
 
 private:
@@ -176,6 +177,29 @@ void TestCliSettings::configuredResolutionShowsInMeasureAndSearch() {
     QCOMPARE(byRomId(slaves, "power").value(demoId(0x10, 4)).toString(),
              QStringLiteral("parasite"));
     QVERIFY(byRomId(slaves, "power").value(demoId(0x01, 6)).isNull());
+}
+
+void TestCliSettings::valuesRefusedForOneSensorChangeNone() {
+    QVERIFY(serve({}));
+    const QString first = demoId(0x28, 1);
+    const QString second = demoId(0x28, 3);
+    QCOMPARE(cli({"configure", second, "--th", "25", "--tl", "0"}).exitCode, 0);
+
+    // TL 30 suits the first sensor (its TH is 75) but not the second (TH 25).
+    const CliResult refused = cli({"configure", first, second, "--tl", "30"});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(
+        refused.err.contains(
+            (second + QStringLiteral(": TL (30 °C) darf nicht über TH (25 °C) liegen")).toUtf8()),
+        refused.err.constData());
+    QCOMPARE(refused.out, QByteArray());
+
+    // Both keep their limits: the first, at 21.5 degC, is in alarm below its own TL 70.
+    const CliResult alarms = cli({"alarms", "--format", "json"});
+    QCOMPARE(alarms.exitCode, 0);
+    const QList<QJsonObject> found = jsonLines(alarms.out);
+    QCOMPARE(byRomId(found, "tl").value(first).toInt(), 70);
+    QCOMPARE(byRomId(found, "tl").value(second).toInt(), 0);
 }
 
 void TestCliSettings::alarmsListTheSensorsInAlarm() {
