@@ -28,6 +28,10 @@ int CliStation::openCheckedBus() {
     loadConfiguration();
     if (const int opened = openPort(); opened != kOk)
         return opened;
+    // Neither given nor saved: whichever kind answers, as the windows' interface search finds it.
+    // When none does, the bus check tells so.
+    if (!kindKnown_)
+        findInterface(station_.link);
     return checkBus();
 }
 
@@ -37,7 +41,10 @@ void CliStation::loadConfiguration() {
     // port keeps number 1 for a file's number below 1.
     if (const std::optional<int> number = options_.port ? options_.port : contents.portNumber)
         station_.link.setPortNumber(*number);
-    station_.link.setKind(options_.interfaceKind.value_or(contents.kind));
+    const std::optional<InterfaceKind> kind =
+        options_.interfaceKind ? options_.interfaceKind : contents.kind;
+    station_.link.setKind(kind.value_or(InterfaceKind::BusInterface));
+    kindKnown_ = kind.has_value();
     for (qsizetype row = 0; row < contents.rows.size(); ++row)
         station_.table.SLAVE_ROM[row] = contents.rows[row];
     MAKE_SLAVES_FOLDER(options_.folder);

@@ -15,8 +15,9 @@ class CliStation {
 public:
     explicit CliStation(const CliOptions& options);
 
-    // What every bus command does first: the configuration, the port, the bus check. kOk when the
-    // bus is ready, else the exit code, its message on stderr.
+    // What every bus command does first: the configuration, the port, the kind of interface when
+    // none was named, the bus check. kOk when the bus is ready, else the exit code, its message on
+    // stderr.
     int openCheckedBus();
 
     QString folder() const { return options_.folder; }
@@ -29,8 +30,9 @@ public:
     const Station& station() const { return station_; }
 
 private:
-    // Takes the port number (--port over the file's) and the slave rows from QUENTARIS.ini and
-    // creates SLAVES/, as the windowed program does at start-up, leaving the port closed.
+    // Takes the port number (--port over the file's), the kind of interface (--interface over the
+    // file's) and the slave rows from QUENTARIS.ini and creates SLAVES/, as the windowed program
+    // does at start-up, leaving the port closed.
     void loadConfiguration();
     // Opens the port; an exit code and a message on stderr when it cannot.
     int openPort();
@@ -43,6 +45,8 @@ private:
     SteadyClock clock_;
     StderrMessages messages_;
     Station station_;
+    // Whether --interface or QUENTARIS.ini named the kind of interface.
+    bool kindKnown_ = false;
 };
 
 } // namespace quentaris::cli

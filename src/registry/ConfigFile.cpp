@@ -59,8 +59,7 @@ ConfigContents readConfigFile(const QString& programFolder) {
     const QString first = fromWindows1252(lines.value(0));
     contents.portNumber = portNumberOfLine(first);
     if (const qsizetype separator = first.indexOf(kKindSeparator); separator >= 0)
-        contents.kind = interfaceKindOfName(first.mid(separator + 1).trimmed())
-                            .value_or(InterfaceKind::BusInterface);
+        contents.kind = interfaceKindOfName(first.mid(separator + 1).trimmed());
     // Line 2 + r holds row r; lines beyond row 1000 are ignored.
     for (qsizetype line = 1; line < lines.size() && line <= SlaveTable::kRowCount; ++line)
         contents.rows << fromWindows1252(lines[line]);
@@ -75,7 +74,7 @@ void LOAD_CONFIG(Station& station, const QString& programFolder, SlaveListRender
     // The port refuses numbers below 1 and keeps its own then.
     if (contents.portNumber)
         link.setPortNumber(*contents.portNumber);
-    link.setKind(contents.kind);
+    link.setKind(contents.kind.value_or(InterfaceKind::BusInterface));
     link.openPort();
 
     // Rows without a line are kept.

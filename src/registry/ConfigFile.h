@@ -25,12 +25,13 @@ QString slavesFolderPath(const QString& programFolder);
 // below 1.
 std::optional<int> portNumberOfLine(const QString& line);
 
-// What the configuration file holds: the port number of line 1 (none when it does not fit) and
-// the rows of SLAVE_ROM from row 0, at most 1001. A lone CR or LF also ends a line; a missing or
-// unreadable file holds nothing.
+// What the configuration file holds: the port number of line 1 (none when it does not fit), the
+// kind of interface line 1 names (none when it names none it knows) and the rows of SLAVE_ROM from
+// row 0, at most 1001. A lone CR or LF also ends a line; a missing or unreadable file holds
+// nothing.
 struct ConfigContents {
     std::optional<int> portNumber;
-    InterfaceKind kind = InterfaceKind::BusInterface;
+    std::optional<InterfaceKind> kind;
     QStringList rows;
 };
 ConfigContents readConfigFile(const QString& programFolder);

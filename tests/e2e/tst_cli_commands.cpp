@@ -137,6 +137,11 @@ void TestCliCommands::exitCodes_data() {
     QTest::newRow("DS2480B: line shorted")
         << check + QStringList{"--interface", "ds2480b"} << ds2480b + QStringList{"--shorted"}
         << false << 5 << "Kurzschluss gegen GND ?";
+    // Named neither on the command line nor in QUENTARIS.ini, the interface is asked for both.
+    QTest::newRow("DS2480B found without --interface") << check << ds2480b << false << 0 << "";
+    QTest::newRow("search on a DS2480B found without --interface")
+        << QStringList{"search", "--folder", "{folder}", "--port", "3"} << ds2480b << false << 0
+        << "";
     // Asked in frames, the DS2480B stays silent.
     QTest::newRow("DS2480B asked as the bus interface")
         << check + QStringList{"--interface", "quentaris"} << ds2480b << false << 4
