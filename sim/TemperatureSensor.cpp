@@ -125,6 +125,8 @@ void TemperatureSensor::convert() {
 }
 
 void TemperatureSensor::copyScratchpad() {
+    if (eepromWriteFails_)
+        return;
     eeprom_ = {pad_[kAlarmHigh], pad_[kAlarmLow], pad_[kConfig]};
 }
 

@@ -52,6 +52,10 @@ public:
     // converting at 12 bits, and reads its configuration back as 12 bits.
     void setIgnoresResolution(bool ignores) { ignoresResolution_ = ignores; }
 
+    // A sensor whose EEPROM keeps its bytes on COPY SCRATCHPAD (worn out, or its write cut short)
+    // while the bus sees nothing of it: COPY SCRATCHPAD is never answered.
+    void setEepromWriteFails(bool fails) { eepromWriteFails_ = fails; }
+
     // A DS18B20 or DS1822 that leaves the register bits below its resolution set (the datasheets
     // call them undefined) instead of zeroing them.
     void setLeavesUndefinedBitsSet(bool leaves) { leavesUndefinedBitsSet_ = leaves; }
@@ -90,6 +94,7 @@ private:
     bool parasite_ = false;
     PoweredWork awaitingPower_ = PoweredWork::None;
     bool ignoresResolution_ = false;
+    bool eepromWriteFails_ = false;
     bool leavesUndefinedBitsSet_ = false;
     bool holdRaw_ = false;
     bool stuckAtPowerOn_ = false;

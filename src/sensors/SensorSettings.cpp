@@ -43,6 +43,15 @@ QString limitProblem(const char* name) {
         .arg(kHighestAlarmLimit);
 }
 
+// Settings as the user reads them: TH and TL, and the resolution of a sensor that takes one.
+QString settingsText(const QString& romId, const SensorSettings& settings) {
+    const QString limits =
+        QStringLiteral("TH %1 / TL %2 °C").arg(settings.alarmHigh).arg(settings.alarmLow);
+    if (!takesResolution(romId))
+        return limits;
+    return limits + QStringLiteral(", %1 Bit").arg(settings.resolutionBits);
+}
+
 // What differs between what was written and what came back, as the user is told.
 QString refusalMessage(const SensorSettings& written, const SensorSettings& read,
                        bool resolutionWritten) {
@@ -75,6 +84,20 @@ bool writeSettings(Station& station, const QString& romId, const SensorSettings&
 void keepRead(SlaveTable& table, const QString& romId, const QString& scratchpad) {
     if (const std::optional<int> row = table.rowOf(romId))
         storeScratchpadRead(table, *row, romId, scratchpad);
+}
+
+// READ SCRATCHPAD, kept in the row that lists the sensor: whether the bus was reached, and the
+// settings when the scratchpad passed its check.
+struct ReadBack {
+    bool reached = false;
+    std::optional<SensorSettings> settings;
+};
+ReadBack readBack(Station& station, const QString& romId) {
+    const QString scratchpad = READ_SCRATCHPAD(station, romId);
+    if (scratchpad == kUnreadScratchpad)
+        return {};
+    keepRead(station.table, romId, scratchpad);
+    return {true, scratchpadSettings(romId, scratchpad)};
 }
 
 bool copyToEeprom(Station& station, const QString& romId) {
@@ -149,25 +172,40 @@ SettingOutcome applySensorSettings(Station& station, const QString& romId,
                                    const SensorSettings& settings) {
     if (!writeSettings(station, romId, settings))
         return {SettingResult::BusNotReady, QString()};
-    const QString readBack = READ_SCRATCHPAD(station, romId);
-    if (readBack == kUnreadScratchpad)
+    const ReadBack written = readBack(station, romId);
+    if (!written.reached)
         return {SettingResult::BusNotReady, QString()};
-    keepRead(station.table, romId, readBack);
-    const std::optional<SensorSettings> read = scratchpadSettings(romId, readBack);
-    if (!read)
+    if (!written.settings)
         return {SettingResult::Unreadable,
                 QStringLiteral("Einstellung nicht geprüft: Scratchpad beim Zurücklesen "
                                "beschädigt (CRC falsch)")};
 
     SensorSettings expected = settings;
     if (!takesResolution(romId))
-        expected.resolutionBits = read->resolutionBits;
-    SlaveHealth& health = station.table.health[romId];
-    health.settingNotTaken = *read != expected;
-    if (health.settingNotTaken)
-        return {SettingResult::NotTaken, refusalMessage(settings, *read, takesResolution(romId))};
-    if (!copyToEeprom(station, romId))
+        expected.resolutionBits = written.settings->resolutionBits;
+    if (*written.settings != expected) {
+        station.table.health[romId].settingNotTaken = true;
+        return {SettingResult::NotTaken,
+                refusalMessage(settings, *written.settings, takesResolution(romId))};
+    }
+    // COPY SCRATCHPAD is never answered: only what RECALL E2 brings back from the EEPROM shows that
+    // it was stored, whichever interface gave the strong pull-up.
+    if (!copyToEeprom(station, romId) || !recallSettings(station, romId))
         return {SettingResult::BusNotReady, QString()};
+    const ReadBack stored = readBack(station, romId);
+    if (!stored.reached)
+        return {SettingResult::BusNotReady, QString()};
+    if (!stored.settings)
+        return {SettingResult::Unreadable,
+                QStringLiteral("Nicht im EEPROM bestätigt: Scratchpad nach RECALL E2 "
+                               "beschädigt (CRC falsch)")};
+    SlaveHealth& health = station.table.health[romId];
+    health.settingNotTaken = *stored.settings != expected;
+    if (health.settingNotTaken)
+        return {
+            SettingResult::NotTaken,
+            QStringLiteral("Nicht im EEPROM gespeichert: nach RECALL E2 zurückgelesen %1 statt %2")
+                .arg(settingsText(romId, *stored.settings), settingsText(romId, expected))};
     return {SettingResult::Done, QString()};
 }
 

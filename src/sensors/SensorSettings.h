@@ -60,9 +60,9 @@ SettingsInput settingsFromTexts(const QString& alarmHighText, const QString& ala
                                 int resolutionBits);
 
 enum class SettingResult {
-    Done,        // written, read back alike and copied to the EEPROM
-    NotTaken,    // read back otherwise: nothing copied, the sensor marked
-    Unreadable,  // the read-back failed its check twice: nothing copied
+    Done,        // written, read back alike, copied to the EEPROM and recalled from it alike
+    NotTaken,    // read back or recalled otherwise: the sensor marked
+    Unreadable,  // a read-back failed its check twice: nothing copied, or the copy unconfirmed
     BusNotReady, // the bus check or the link failed and has told the user
 };
 
@@ -77,8 +77,9 @@ struct SettingOutcome {
 //
 // WRITE SCRATCHPAD (TH, TL and, for a DS18B20 or DS1822, the configuration register) to the
 // sensor, READ SCRATCHPAD back (its check as for readings, read once more when it fails), compare,
-// and when alike COPY SCRATCHPAD under strong pull-up for the EEPROM write time. The sensor's
-// health keeps whether the setting was taken.
+// and when alike COPY SCRATCHPAD under strong pull-up for the EEPROM write time, then RECALL E2
+// and READ SCRATCHPAD once more: stored only when the EEPROM gives back what was written. The
+// sensor's health keeps whether the setting was taken.
 SettingOutcome applySensorSettings(Station& station, const QString& romId,
                                    const SensorSettings& settings);
 

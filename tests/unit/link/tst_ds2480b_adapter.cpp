@@ -594,8 +594,9 @@ void TestDs2480bAdapter::settingsWithModeSwitchBytesReachTheSensor() {
     QCOMPARE(sensor.scratchpad()[2], quint8(0xE3));
     QCOMPARE(sensor.scratchpad()[3], quint8(0xE1));
     QCOMPARE(sensor.scratchpad()[4], configRegister(10));
+    // A parasite-powered sensor writes it only while the pull-up is held; the recall that proves
+    // the copy ends the pull-up.
     QCOMPARE(sensor.eeprom(), (std::array<quint8, 3>{0xE3, 0xE1, configRegister(10)}));
-    QVERIFY(bench.device.pullUpHeld());
     QVERIFY(bench.messages.texts.isEmpty());
 }
 

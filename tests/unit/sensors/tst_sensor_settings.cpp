@@ -60,6 +60,7 @@ private Q_SLOTS:
     void eepromSurvivesAPowerCycle();
     void recallBringsTheEepromBack();
     void copyHoldsTheStrongPullUpForTheEepromWrite();
+    void onlyTheRecalledEepromProvesTheCopy();
     void cloneIsCaughtMarkedAndNotCopied();
     void typedLimitsAreValidated_data();
     void typedLimitsAreValidated();
@@ -189,19 +190,48 @@ void TestSensorSettings::recallBringsTheEepromBack() {
 void TestSensorSettings::copyHoldsTheStrongPullUpForTheEepromWrite() {
     SettingsBench bench;
     qint64 strongPowerAt = -1;
+    qint64 nextFrameAt = -1;
     bench.sim.device.onFrame = [&](const sim::Frame& frame) {
         if (frame.command == 'S')
             strongPowerAt = bench.sim.elapsedMs();
+        else if (strongPowerAt >= 0 && nextFrameAt < 0)
+            nextFrameAt = bench.sim.elapsedMs();
     };
     QCOMPARE(applySensorSettings(bench.station(), bench.idOfRow(0), {30, 20, 12}).result,
              SettingResult::Done);
-    // Write (MATCH ROM, 4Eh, TH, TL, config), read back, then MATCH ROM, 48h and the pull-up.
-    QVERIFY(letters(bench.sim).endsWith(QStringLiteral("VTP") + QString(10, u'W') + u'S'));
-    QCOMPARE(bench.sim.device.frames().constLast(), (sim::Frame{'S', 0}));
-    QCOMPARE(bench.sim.device.frames().at(bench.sim.device.frames().size() - 2),
-             (sim::Frame{'W', 0x48}));
-    QVERIFY(strongPowerAt >= 0);
-    QCOMPARE(bench.sim.elapsedMs() - strongPowerAt, 10);
+    // Write (MATCH ROM, 4Eh, TH, TL, config), read back, then MATCH ROM, 48h and the pull-up,
+    // then MATCH ROM and B8h (RECALL E2) before the scratchpad is read back once more.
+    const QString pullUpThenRecall =
+        QString(10, u'W') + u'S' + QStringLiteral("VTP") + QString(10, u'W') + u'V';
+    QVERIFY(letters(bench.sim).contains(pullUpThenRecall));
+    const QList<sim::Frame> frames = bench.sim.device.frames();
+    const qsizetype pullUp = frames.indexOf(sim::Frame{'S', 0});
+    QCOMPARE(frames.at(pullUp - 1), (sim::Frame{'W', 0x48}));
+    QCOMPARE(frames.at(pullUp + 13), (sim::Frame{'W', 0xB8}));
+    QCOMPARE(nextFrameAt - strongPowerAt, 10);
+}
+
+void TestSensorSettings::onlyTheRecalledEepromProvesTheCopy() {
+    SettingsBench bench;
+    // COPY SCRATCHPAD goes out and is never answered, yet the EEPROM keeps its factory bytes.
+    sim::TemperatureSensor& sensor = bench.sensor(bench.d22);
+    sensor.setEepromWriteFails(true);
+    const QString romId = bench.idOfRow(2);
+
+    const SettingOutcome outcome = applySensorSettings(bench.station(), romId, {40, 10, 9});
+    QCOMPARE(outcome.result, SettingResult::NotTaken);
+    QCOMPARE(outcome.message, QStringLiteral("Nicht im EEPROM gespeichert: nach RECALL E2 "
+                                             "zurückgelesen TH 75 / TL 70 °C, 12 Bit statt TH 40 "
+                                             "/ TL 10 °C, 9 Bit"));
+    QVERIFY(bench.table().health[romId].settingNotTaken);
+    // The row shows what the sensor holds now: what its EEPROM gave back.
+    QCOMPARE(scratchpadSettings(romId, bench.table().SLAVE_SCRATCHPAD[2]),
+             (SensorSettings{75, 70, 12}));
+
+    sensor.setEepromWriteFails(false);
+    QCOMPARE(applySensorSettings(bench.station(), romId, {40, 10, 9}).result, SettingResult::Done);
+    QVERIFY(!bench.table().health[romId].settingNotTaken);
+    QCOMPARE(sensor.eeprom(), (std::array<quint8, 3>{40, 10, 0x1F}));
 }
 
 void TestSensorSettings::cloneIsCaughtMarkedAndNotCopied() {
