@@ -100,6 +100,18 @@ ReadBack readBack(Station& station, const QString& romId) {
     return {true, scratchpadSettings(romId, scratchpad)};
 }
 
+// A refused setting stays in the scratchpad, where the alarm search would compare with it: RECALL
+// E2 brings back what the EEPROM holds. What the sensor holds then, as the user is told.
+QString restoreFromEeprom(Station& station, const QString& romId) {
+    if (!recallSettings(station, romId))
+        return QString();
+    const ReadBack restored = readBack(station, romId);
+    if (!restored.settings)
+        return QString();
+    return QStringLiteral("; wieder geladen aus dem EEPROM: ") +
+           settingsText(romId, *restored.settings);
+}
+
 bool copyToEeprom(Station& station, const QString& romId) {
     if (MATCH_ROM(station, romId) != 1 || !writeByte(station, onewire::kCopyScratchpad) ||
         !sendOrTell(station.link, station.messages, bus::kStrongPower, 0))
@@ -186,7 +198,8 @@ SettingOutcome applySensorSettings(Station& station, const QString& romId,
     if (*written.settings != expected) {
         station.table.health[romId].settingNotTaken = true;
         return {SettingResult::NotTaken,
-                refusalMessage(settings, *written.settings, takesResolution(romId))};
+                refusalMessage(settings, *written.settings, takesResolution(romId)) +
+                    restoreFromEeprom(station, romId)};
     }
     // COPY SCRATCHPAD is never answered: only what RECALL E2 brings back from the EEPROM shows that
     // it was stored, whichever interface gave the strong pull-up.

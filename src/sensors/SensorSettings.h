@@ -61,7 +61,7 @@ SettingsInput settingsFromTexts(const QString& alarmHighText, const QString& ala
 
 enum class SettingResult {
     Done,        // written, read back alike, copied to the EEPROM and recalled from it alike
-    NotTaken,    // read back or recalled otherwise: the sensor marked
+    NotTaken,    // read back or recalled otherwise: the sensor marked, back to its EEPROM
     Unreadable,  // a read-back failed its check twice: nothing copied, or the copy unconfirmed
     BusNotReady, // the bus check or the link failed and has told the user
 };
@@ -78,8 +78,9 @@ struct SettingOutcome {
 // WRITE SCRATCHPAD (TH, TL and, for a DS18B20 or DS1822, the configuration register) to the
 // sensor, READ SCRATCHPAD back (its check as for readings, read once more when it fails), compare,
 // and when alike COPY SCRATCHPAD under strong pull-up for the EEPROM write time, then RECALL E2
-// and READ SCRATCHPAD once more: stored only when the EEPROM gives back what was written. The
-// sensor's health keeps whether the setting was taken.
+// and READ SCRATCHPAD once more: stored only when the EEPROM gives back what was written. A
+// setting read back otherwise is undone by RECALL E2, so that the sensor works with what its
+// EEPROM holds. The sensor's health keeps whether the setting was taken.
 SettingOutcome applySensorSettings(Station& station, const QString& romId,
                                    const SensorSettings& settings);
 

@@ -190,6 +190,8 @@ void Form_SENSOREN::Command_UEBERNEHMEN_Click() {
         else if (!outcome.message.isEmpty())
             station_.messages.showMessage(outcome.message);
     });
+    // What the sensor holds now: a refused setting has been undone from its EEPROM.
+    showSettings();
 }
 
 void Form_SENSOREN::Command_ALLE_UEBERNEHMEN_Click() {

@@ -155,12 +155,13 @@ void TestSensorSettingsView::eepromBringsBackWhatWasCopied() {
     QVERIFY(bench.openFor(2));
     bench.typeLimits(QStringLiteral("40"), QStringLiteral("-20"));
     bench.clickField("Command_UEBERNEHMEN");
-    // Written without a copy (the clone refuses 9 bits, so nothing is copied).
+    // Refused (the clone keeps 12 bits), so nothing is copied.
     auto* resolution = bench.field<QComboBox>("Combo_AUFLOESUNG");
     resolution->setCurrentIndex(resolution->findData(9));
     bench.typeLimits(QStringLiteral("100"), QStringLiteral("90"));
     bench.clickField("Command_UEBERNEHMEN");
-    QCOMPARE(bench.field<QLineEdit>("Text_TH")->text(), QStringLiteral("100"));
+    // Typed over again, not applied.
+    bench.typeLimits(QStringLiteral("10"), QStringLiteral("5"));
 
     bench.clickField("Command_EEPROM_LADEN");
     QCOMPARE(bench.field<QLineEdit>("Text_TH")->text(), QStringLiteral("40"));
@@ -173,12 +174,17 @@ void TestSensorSettingsView::cloneIsToldAndMarked() {
     SettingsWindowBench bench;
     QVERIFY(bench.valid());
     QVERIFY(bench.openFor(2));
+    bench.typeLimits(QStringLiteral("40"), QStringLiteral("-20"));
     auto* resolution = bench.field<QComboBox>("Combo_AUFLOESUNG");
     resolution->setCurrentIndex(resolution->findData(9));
     bench.clickField("Command_UEBERNEHMEN");
     QCOMPARE(bench.sim.messages.texts.size(), 1);
     QVERIFY(bench.sim.messages.texts[0].startsWith(
         QStringLiteral("Sensor hat die Auflösung nicht übernommen (Nachbau?)")));
+    // The dialog shows what the sensor works with now: its EEPROM's factory values.
+    QCOMPARE(bench.field<QLineEdit>("Text_TH")->text(), QStringLiteral("75"));
+    QCOMPARE(bench.field<QLineEdit>("Text_TL")->text(), QStringLiteral("70"));
+    QCOMPARE(resolution->currentData().toInt(), 12);
     QVERIFY(bench.line(2)->toolTip().startsWith(QStringLiteral("Einstellung nicht übernommen")));
     QVERIFY(bench.line(2)->data(Qt::BackgroundRole).isValid());
     QVERIFY(!bench.line(0)->data(Qt::BackgroundRole).isValid());

@@ -244,10 +244,19 @@ void TestSensorSettings::cloneIsCaughtMarkedAndNotCopied() {
     QCOMPARE(outcome.result, SettingResult::NotTaken);
     QVERIFY(outcome.message.startsWith(
         QStringLiteral("Sensor hat die Auflösung nicht übernommen (Nachbau?)")));
-    QVERIFY(outcome.message.contains(QStringLiteral("geschrieben 9 Bit, zurückgelesen 12 Bit")));
+    QVERIFY(outcome.message.endsWith(
+        QStringLiteral("geschrieben 9 Bit, zurückgelesen 12 Bit; wieder geladen aus dem EEPROM: "
+                       "TH 75 / TL 70 °C, 12 Bit")));
     // Nothing went to the EEPROM: no 48h on the bus, the factory values stay.
     QVERIFY(!bench.sim.device.frames().contains(sim::Frame{'W', 0x48}));
-    QCOMPARE(bench.sensor(bench.b20).eeprom(), (std::array<quint8, 3>{0x4B, 0x46, 0x7F}));
+    const std::array<quint8, 3> factory{0x4B, 0x46, 0x7F};
+    QCOMPARE(bench.sensor(bench.b20).eeprom(), factory);
+    // Nor do the refused TH and TL stay in the scratchpad for the alarm search: RECALL E2 brought
+    // back the EEPROM's, and the row shows them.
+    const sim::TemperatureSensor::Scratchpad scratchpad = bench.sensor(bench.b20).scratchpad();
+    QCOMPARE((std::array<quint8, 3>{scratchpad[2], scratchpad[3], scratchpad[4]}), factory);
+    QCOMPARE(scratchpadSettings(romId, bench.table().SLAVE_SCRATCHPAD[0]),
+             (SensorSettings{75, 70, 12}));
     const SlaveHealth& health = bench.table().health[romId];
     QVERIFY(health.settingNotTaken);
     QCOMPARE(slaveMark(romId, health), SlaveMark::SettingNotTaken);
