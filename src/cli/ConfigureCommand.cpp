@@ -100,6 +100,11 @@ int runConfigure(const CliOptions& options) {
             return;
         }
         for (const auto& [row, romId, settings] : planned) {
+            // A DS18S20 converts at its one resolution; its TH and TL are written all the same.
+            const bool fixedResolution = options.resolution && !takesResolution(romId);
+            if (fixedResolution)
+                tellError(romId + QStringLiteral(": a DS18S20 has a fixed resolution (1/2 °C); "
+                                                 "only TH and TL are written"));
             const SettingOutcome outcome = applySensorSettings(station, romId, settings);
             if (outcome.result == SettingResult::BusNotReady) {
                 exitCode = kInterfaceSilent;
@@ -115,7 +120,10 @@ int runConfigure(const CliOptions& options) {
                 scratchpadSettings(romId, table.SLAVE_SCRATCHPAD[row]);
             out.write({romId, resolutionField(table, row),
                        read ? QVariant(read->alarmHigh) : QVariant(),
-                       read ? QVariant(read->alarmLow) : QVariant(), resultWord(outcome.result),
+                       read ? QVariant(read->alarmLow) : QVariant(),
+                       fixedResolution && outcome.result == SettingResult::Done
+                           ? QStringLiteral("fixed")
+                           : resultWord(outcome.result),
                        outcome.message},
                       {{},
                        QStringLiteral("bit"),

@@ -144,14 +144,22 @@ void TestCliSettings::configuredResolutionShowsInMeasureAndSearch() {
     const QList<QJsonObject> records = jsonLines(configured.out);
     QCOMPARE(records.size(), 3);
     for (const QJsonObject& record : records) {
-        QCOMPARE(record.value(QStringLiteral("result")).toString(), QStringLiteral("done"));
         QCOMPARE(record.value(QStringLiteral("th")).toInt(), -1);
         QCOMPARE(record.value(QStringLiteral("tl")).toInt(), -20);
     }
-    // The DS18S20 has a fixed resolution and reports none.
+    // The DS18S20 has a fixed resolution, reports none and says so; its TH and TL are written.
     QCOMPARE(byRomId(records, "resolution"),
              (QMap<QString, QJsonValue>{
                  {demoId(0x28, 2), 9}, {demoId(0x22, 5), 9}, {demoId(0x10, 4), QJsonValue::Null}}));
+    QCOMPARE(byRomId(records, "result"), (QMap<QString, QJsonValue>{{demoId(0x28, 2), "done"},
+                                                                    {demoId(0x22, 5), "done"},
+                                                                    {demoId(0x10, 4), "fixed"}}));
+    QCOMPARE(
+        configured.err,
+        (QStringLiteral("quentaris-cli: %1: a DS18S20 has a fixed resolution (1/2 °C); only TH "
+                        "and TL are written\n")
+             .arg(demoId(0x10, 4))
+             .toUtf8()));
 
     const CliResult measured =
         cli({"measure", demoId(0x28, 1), demoId(0x28, 2), demoId(0x10, 4), "--format", "json"});
