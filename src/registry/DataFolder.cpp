@@ -37,7 +37,8 @@ QString chooseDataFolder(const QString& programFolder, const QString& requested,
     if (userMayWrite(programFolder) && !installed)
         return programFolder;
     const QString userData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(userData);
+    // With ports/, where a link names a device for a port number.
+    QDir(userData).mkpath(QStringLiteral("ports"));
     return userData;
 }
 

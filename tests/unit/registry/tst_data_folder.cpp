@@ -84,6 +84,8 @@ void TestDataFolder::savesLandInTheChosenFolder() {
     }
     QCOMPARE(chosen, expected);
     QCOMPARE(QFileInfo(userFolder()).isDir(), place == Place::User);
+    // Ready for the port links the README shows: ln -s /dev/ttyUSB0 <folder>/ports/COM1.
+    QCOMPARE(QFileInfo(userFolder() + QStringLiteral("/ports")).isDir(), place == Place::User);
 
     // What the program saves on the first start goes there and nowhere else.
     SimStation bench;
