@@ -21,8 +21,10 @@ PortState portState(const QtSerialPort& port, CommandLink& link) {
             return {QStringLiteral("no device"), {}, {}};
         case QtSerialPort::OpenFailure::InUse:
             return {QStringLiteral("in use"), {}, {}};
-        case QtSerialPort::OpenFailure::None:
+        // As the bus commands say it: "Gerät ... nicht vorhanden".
         case QtSerialPort::OpenFailure::Missing:
+            return {QStringLiteral("not present"), {}, {}};
+        case QtSerialPort::OpenFailure::None:
         case QtSerialPort::OpenFailure::PermissionDenied:
         case QtSerialPort::OpenFailure::Refused:
             break;

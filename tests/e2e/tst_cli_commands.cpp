@@ -383,7 +383,8 @@ void TestCliCommands::portsTellWhereTheInterfaceAnswers() {
             QVERIFY(object.value(QStringLiteral("baud")).isNull());
         }
     }
-    QCOMPARE(objects[4].value(QStringLiteral("state")).toString(), QStringLiteral("cannot open"));
+    // A link whose device is gone: the state `check` calls "nicht vorhanden".
+    QCOMPARE(objects[4].value(QStringLiteral("state")).toString(), QStringLiteral("not present"));
 }
 
 void TestCliCommands::deviceGivenByItsPath() {
