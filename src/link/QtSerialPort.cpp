@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -21,6 +22,8 @@ namespace {
 
 // Long enough for a DS2480B to see start polarity in place of a stop bit at 9600 baud.
 constexpr std::chrono::milliseconds kBreakTime{2};
+// How long a full driver buffer may hold back a frame before the write counts as failed.
+constexpr int kWriteRoomMs = 1000;
 
 // Bytes the driver holds that the port object has not taken in yet: they arrive in its buffer
 // only when the event loop runs, and a drain must see them too.
@@ -202,6 +205,7 @@ void QtSerialPort::close() {
     // Closing a closed QSerialPort reports an error; callers may close twice.
     if (port_.isOpen())
         port_.close();
+    queued_.clear();
     vanished_ = false;
 }
 
@@ -235,6 +239,9 @@ qint64 QtSerialPort::bytesWaiting() const {
 std::optional<QByteArray> QtSerialPort::read() {
     if (!usable())
         return std::nullopt;
+    // Bytes the event loop took in need no system call; the driver's come with the next read.
+    if (port_.bytesAvailable() > 0)
+        return port_.readAll();
     // Without this a drain would miss bytes the event loop has not delivered yet; failing
     // here keeps a drain from looping on a count that no read can lower.
     if (bytesInDriver(port_) > 0 && !port_.waitForReadyRead(0)) {
@@ -247,26 +254,58 @@ std::optional<QByteArray> QtSerialPort::read() {
 bool QtSerialPort::write(const QByteArray& bytes) {
     if (!usable())
         return false;
-    if (port_.write(bytes) != bytes.size()) {
-        closeIfVanished();
-        return false;
-    }
+    queued_ += bytes;
     return true;
 }
 
 bool QtSerialPort::flush() {
     if (!usable())
         return false;
-    // QSerialPort holds written bytes until its event loop runs; the answer time-out starts
-    // when this returns, so they must be with the driver by then.
-    while (port_.bytesToWrite() > 0) {
-        if (!port_.flush()) {
-            closeIfVanished();
+    const bool written = writeQueued();
+    queued_.clear();
+    closeIfVanished();
+    return written;
+}
+
+#ifdef Q_OS_UNIX
+bool QtSerialPort::writeQueued() {
+    // Straight to the driver: QSerialPort's own write queue would wake the event loop twice more
+    // per frame, and the interface's answer waits for every wake.
+    qsizetype done = 0;
+    while (done < queued_.size()) {
+        const ssize_t written =
+            ::write(port_.handle(), queued_.constData() + done, size_t(queued_.size() - done));
+        if (written > 0) {
+            done += written;
+            continue;
+        }
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0 && errno == EAGAIN) {
+            pollfd room{port_.handle(), POLLOUT, 0};
+            if (::poll(&room, 1, kWriteRoomMs) == 1 && (room.revents & POLLOUT) != 0)
+                continue;
             return false;
         }
+        // The device is gone (unplugged, pseudo-terminal closed).
+        vanished_ = true;
+        return false;
     }
     return true;
 }
+#else
+bool QtSerialPort::writeQueued() {
+    if (port_.write(queued_) != queued_.size())
+        return false;
+    // QSerialPort holds written bytes until its event loop runs; the answer time-out starts
+    // when this returns, so they must be with the driver by then.
+    while (port_.bytesToWrite() > 0) {
+        if (!port_.flush())
+            return false;
+    }
+    return true;
+}
+#endif
 
 bool QtSerialPort::usable() {
     closeIfVanished();

@@ -53,9 +53,12 @@ private:
     bool usable();
     void closeIfVanished();
     void onError(QSerialPort::SerialPortError error);
+    // Hands the queued bytes to the driver; false when it refused them.
+    bool writeQueued();
 
     PortMap portMap_;
     QSerialPort port_;
+    QByteArray queued_;
     int number_ = 1;
     qint32 baudRate_ = 4800;
     bool vanished_ = false;
