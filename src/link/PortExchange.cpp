@@ -30,7 +30,9 @@ PortExchange::Received PortExchange::receive(qsizetype count) {
     QByteArray bytes = std::exchange(surplus_, {});
     while (bytes.size() < count) {
         while (port_.bytesWaiting() == 0) {
-            clock_.waitUntil(deadline);
+            // An end asked for before this wait need not wait for the answer either.
+            if (!ending_)
+                clock_.waitUntil(deadline);
             if (ending_)
                 return {{}, LinkError::Ending};
             // The device went away while we waited: no answer can come.

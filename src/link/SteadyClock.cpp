@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <utility>
 
 namespace quentaris {
 
@@ -16,22 +17,23 @@ void SteadyClock::waitUntil(Duration deadline) {
         QCoreApplication::processEvents();
         return;
     }
-    QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(remaining);
 
-    QEventLoop* outer = innermost_;
-    innermost_ = &loop;
-    loop.exec();
-    innermost_ = outer;
+    // A flag, not a nested QEventLoop: quitting one costs the event loop a wake-up of its own,
+    // and each answer of the interface waits for it.
+    bool woken = false;
+    bool* outer = std::exchange(innermostWoken_, &woken);
+    while (!woken && timer.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    innermostWoken_ = outer;
 }
 
 void SteadyClock::wake() {
-    if (innermost_ != nullptr)
-        innermost_->quit();
+    if (innermostWoken_ != nullptr)
+        *innermostWoken_ = true;
 }
 
 } // namespace quentaris

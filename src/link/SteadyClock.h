@@ -2,11 +2,9 @@
 
 #include "link/Clock.h"
 
-class QEventLoop;
-
 namespace quentaris {
 
-// Real elapsed time; waits run a nested event loop ended by a precise timer or by wake().
+// Real elapsed time; waits process events until a precise timer or wake() ends them.
 class SteadyClock final : public Clock {
 public:
     Duration now() const override;
@@ -14,7 +12,8 @@ public:
     void wake() override;
 
 private:
-    QEventLoop* innermost_ = nullptr;
+    // The innermost wait's flag that wake() sets.
+    bool* innermostWoken_ = nullptr;
 };
 
 } // namespace quentaris
