@@ -33,7 +33,8 @@ public:
     QString settings() const { return QStringLiteral("%1,n,8,1").arg(baudRate()); }
     // Received bytes not yet taken; 0 while closed.
     virtual qint64 bytesWaiting() const = 0;
-    // Takes every waiting byte; nullopt when the port is closed or the read failed.
+    // Takes waiting bytes, at least one when any wait; nullopt when the port is closed or the
+    // read failed.
     virtual std::optional<QByteArray> read() = 0;
     // Queues the bytes, unchanged, for the line; false when the port is closed or refused them.
     virtual bool write(const QByteArray& bytes) = 0;

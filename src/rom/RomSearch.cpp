@@ -42,10 +42,28 @@ void appendLog(SearchDisplay& display, const QString& piece) {
     display.setLogText(display.logText() + piece);
 }
 
+// `value` in `width` decimal digits, zero-padded as "%0*d" writes it; by hand, since this runs
+// for every bit.
+void appendDigits(QString& text, int value, int width) {
+    const qsizetype end = text.size() + width;
+    text.resize(end);
+    for (qsizetype at = end - 1; at >= end - width; --at, value /= 10)
+        text[at] = QChar(u'0' + value % 10);
+}
+
 QString logLine(int bit, quint8 cell, const Walk& walk, quint8 direction) {
-    QString line = QString::asprintf("%02d  %03d  -->%d%d", bit, cell, walk.a, walk.b);
-    if (walk.a == walk.b)
-        line += QString::asprintf("-->%d", direction);
+    QString line;
+    line.reserve(20);
+    appendDigits(line, bit, 2);
+    line += QStringLiteral("  ");
+    appendDigits(line, cell, 3);
+    line += QStringLiteral("  -->");
+    appendDigits(line, walk.a, 1);
+    appendDigits(line, walk.b, 1);
+    if (walk.a == walk.b) {
+        line += QStringLiteral("-->");
+        appendDigits(line, direction, 1);
+    }
     return line + QStringLiteral("\r\n");
 }
 
@@ -130,11 +148,16 @@ std::optional<quint8> chooseDirection(MessageSink& messages, Walk& walk, int bit
     return walk.a ? 1 : 0;
 }
 
-// Logs the bit taken and shows the code grown by it.
-void recordBit(SearchDisplay& display, Walk& walk, int bit, quint8 direction) {
-    appendLog(display, logLine(bit, walk.cells[bit], walk, direction));
+// Takes the bit into the code and its log line into `log`.
+void takeBit(Walk& walk, QString& log, int bit, quint8 direction) {
+    log += logLine(bit, walk.cells[bit], walk, direction);
     putCodeBit(walk.code, bit, direction);
     walk.romId = romIdText(walk.code);
+}
+
+// Shows the log lines taken and the code grown by them.
+void showBits(SearchDisplay& display, const Walk& walk, const QString& log) {
+    appendLog(display, log);
     display.setRomIdText(walk.romId);
 }
 
@@ -165,7 +188,9 @@ PassEnd walkSlotBySlot(CommandLink& link, MessageSink& messages, SearchDisplay& 
             return end;
         if (!transact(link, messages, bus::kWriteBit, *direction))
             return PassEnd::Aborted;
-        recordBit(display, walk, bit, *direction);
+        QString line;
+        takeBit(walk, line, bit, *direction);
+        showBits(display, walk, line);
         if (!letEventsIn(link))
             return PassEnd::Aborted;
     }
@@ -209,15 +234,20 @@ std::optional<PassEnd> takeInterfacePass(CommandLink& link, MessageSink& message
     const std::optional<std::array<quint8, kRomBits>> slots = slotsOfPass(pass.value(), directions);
     if (!slots)
         return std::nullopt;
+    // The pass came in one exchange: the display takes its 64 lines at once, and the window
+    // catches up once, not after every bit.
+    QString log;
     for (int bit = 0; bit < kRomBits; ++bit) {
         PassEnd end = PassEnd::Aborted;
         const std::optional<quint8> direction =
             chooseDirection(messages, walk, bit, (*slots)[bit], command, end);
-        if (!direction)
+        if (!direction) {
+            showBits(display, walk, log);
             return end;
-        recordBit(display, walk, bit, *direction);
+        }
+        takeBit(walk, log, bit, *direction);
     }
-    // The pass came in one exchange: the window catches up once, not after every bit.
+    showBits(display, walk, log);
     return letEventsIn(link) ? PassEnd::Found : PassEnd::Aborted;
 }
 

@@ -18,6 +18,7 @@
 #include "sim/TemperatureSensor.h"
 
 #include <QTest>
+#include <algorithm>
 
 using namespace quentaris;
 using namespace quentaris::testing;
@@ -103,6 +104,18 @@ template <typename Bench> SearchOutcome searchOn(const Codes& slaves, const Code
     SEARCH_ROM(bench.station, display, renderer, false);
     return {display.found, display.logsAtFound,  display.romIdsShown,
             display.log,   bench.messages.texts, bench.table().SLAVE_COUNT};
+}
+
+// Whether every text of `part` stands in `whole`, in the same order.
+bool inOrderWithin(const QStringList& part, const QStringList& whole) {
+    auto next = whole.cbegin();
+    for (const QString& text : part) {
+        next = std::find(next, whole.cend(), text);
+        if (next == whole.cend())
+            return false;
+        ++next;
+    }
+    return true;
 }
 
 // `count` codes of four families with serial numbers spread over all their bits.
@@ -318,7 +331,13 @@ void TestDs2480bAdapter::searchLogsAsOnTheBusInterface() {
         QCOMPARE(ds2480b.found, idTexts(order));
     QCOMPARE(ds2480b.found, reference.found);
     QCOMPARE(ds2480b.logsAtFound, reference.logsAtFound);
-    QCOMPARE(ds2480b.romIdsShown, reference.romIdsShown);
+    // The window paints only between passes: an accelerated pass shows its code once, as the
+    // bus interface's walk shows it after its 64th bit; a pass walked slot by slot shows each bit.
+    QStringList shownAtPassEnds;
+    for (qsizetype last = 63; last < reference.romIdsShown.size(); last += 64)
+        shownAtPassEnds.append(reference.romIdsShown[last]);
+    QVERIFY(inOrderWithin(shownAtPassEnds, ds2480b.romIdsShown));
+    QVERIFY(inOrderWithin(ds2480b.romIdsShown, reference.romIdsShown));
     QCOMPARE(ds2480b.lastLog, reference.lastLog);
     QCOMPARE(ds2480b.messages, reference.messages);
 }
