@@ -1,9 +1,11 @@
 // A full ROM search of 20 slaves against quentaris-sim pacing every transaction to its
-// 4800-baud wire time: the total time over the wire time of its transactions, the median of
-// three searches. The same search on the in-process simulator counts the transactions. After
-// each search a bare client (blocking reads, no event loop) takes the line, and shows what the
-// simulator and the machine add on their own at that time: the search's ratio over the bare
-// client's is the program's own cost.
+// 4800-baud wire time: the total time over the wire time of its transactions. The same search
+// on the in-process simulator counts the transactions. After each search a bare client
+// (blocking reads, no event loop) takes the line, and shows what the simulator and the machine
+// add on their own at that time: the search's ratio over the bare client's is the program's own
+// cost. A search takes 22 s, and a burst of the host's work within it adds to it by as much as
+// the program's whole cost; such noise only ever adds time, so the fastest search is set
+// against the fastest bare client.
 //
 // The benchmark and its simulator share one core. On a virtual machine whose cores sleep
 // between transactions, a wake-up across cores can cost milliseconds when the host is busy;
@@ -20,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -30,7 +33,7 @@ using namespace quentaris;
 namespace {
 
 constexpr int kSlaves = 20;
-constexpr int kSearches = 3;
+constexpr int kSearches = 4;
 
 // The slaves as quentaris-sim's --slaves list: four families, spread serial numbers.
 QString slaveList() {
@@ -94,9 +97,9 @@ int main(int argc, char* argv[]) {
     for (int i = 0; i < kSearches; ++i)
         std::printf(" %.3f (%.3f)", overWire[i], bareOverWire[i]);
     std::printf("\n");
-    return bench::printOverBareClient("search at wire speed (20 slaves, median of 3)",
-                                      bench::median(overWire), "x wire",
-                                      bench::median(bareOverWire))
+    return bench::printOverBareClient("search at wire speed (20 slaves, fastest of 4)",
+                                      *std::ranges::min_element(overWire), "x wire",
+                                      *std::ranges::min_element(bareOverWire))
                ? 0
                : 1;
 }
