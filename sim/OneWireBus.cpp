@@ -11,6 +11,13 @@ TemperatureSensor& OneWireBus::addSensor(const RomCode& rom, double celsius) {
     return added;
 }
 
+Ds2413& OneWireBus::addDs2413(const RomCode& rom) {
+    auto ds2413 = std::make_unique<Ds2413>(rom);
+    Ds2413& added = *ds2413;
+    slaves_.push_back(std::move(ds2413));
+    return added;
+}
+
 Slave& OneWireBus::addRomOnly(const RomCode& rom) {
     slaves_.push_back(std::make_unique<Slave>(rom));
     return *slaves_.back();

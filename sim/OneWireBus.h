@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/Ds2413.h"
 #include "sim/Slave.h"
 #include "sim/TemperatureSensor.h"
 
@@ -14,6 +15,7 @@ class OneWireBus {
 public:
     // References stay valid until the slave is removed.
     TemperatureSensor& addSensor(const RomCode& rom, double celsius);
+    Ds2413& addDs2413(const RomCode& rom);
     // A slave that answers ROM commands only (any family).
     Slave& addRomOnly(const RomCode& rom);
 

@@ -145,6 +145,8 @@ QString addSlaves(OneWireBus& bus, const QString& list) {
     for (const SlaveItem& item : items) {
         if (isTemperatureFamily(item.rom[0]))
             bus.addSensor(item.rom, item.celsius);
+        else if (item.rom[0] == Ds2413::kFamily)
+            bus.addDs2413(item.rom);
         else
             bus.addRomOnly(item.rom);
     }

@@ -11,7 +11,8 @@ class OneWireBus;
 //                               (default: the item's position, 1 for the first), temperature
 //   ROMID[@CELSIUS]             a code as 16 hex digits in the system's form (CRC first, family
 //                               last), taken as it is, wrong CRC included
-// Families 10, 22 and 28 become temperature sensors (20 degC unless given), others ROM-only.
+// Families 10, 22 and 28 become temperature sensors (20 degC unless given), 3A a DS2413 switch
+// (outputs off, inputs high; a temperature is ignored), others ROM-only.
 // Example: "28@21.5,28:00000000A1C2@-10.125,10@25,01".
 // Adds the slaves to `bus`; on a mistake adds nothing and returns the reason.
 QString addSlaves(OneWireBus& bus, const QString& list);
