@@ -1,0 +1,91 @@
+#include "switches/Ds2413Switch.h"
+
+#include "link/BusCheck.h"
+#include "link/ByteRun.h"
+#include "registry/Station.h"
+#include "rom/RomCommands.h"
+
+namespace quentaris {
+
+namespace {
+
+constexpr quint8 kPioAccessRead = 0xF5;
+constexpr quint8 kPioAccessWrite = 0x5A;
+constexpr quint8 kConfirmation = 0xAA;
+// Bits 2 to 7 of a PIO ACCESS WRITE's data byte mean nothing; the datasheet asks for 1s.
+constexpr quint8 kUnusedDataBits = 0xFC;
+
+enum class Attempt { Answered, Refused, BusFailed };
+
+// One MATCH ROM and the run after it; nullopt when either failed (told to the messages).
+std::optional<QByteArray> addressedRun(Station& station, const QString& romId, const ByteRun& run) {
+    if (MATCH_ROM(station, romId) != 1)
+        return std::nullopt;
+    return exchangeBytesOrTell(station.link, station.messages, run);
+}
+
+std::optional<Ds2413State> readOnce(Station& station, const QString& romId, bool& busFailed) {
+    const std::optional<QByteArray> answers =
+        addressedRun(station, romId, {ByteOperation::write(kPioAccessRead), ByteOperation::read()});
+    busFailed = !answers;
+    if (!answers)
+        return std::nullopt;
+    return ds2413StateOf(static_cast<quint8>(answers->at(1)));
+}
+
+} // namespace
+
+std::optional<Ds2413State> ds2413StateOf(quint8 statusByte) {
+    const quint8 low = statusByte & 0x0F;
+    if ((statusByte >> 4) != (~low & 0x0F))
+        return std::nullopt;
+    Ds2413State state;
+    for (int channel = 0; channel < kDs2413Channels; ++channel) {
+        state.sensedHigh[channel] = ((low >> (2 * channel)) & 1) != 0;
+        state.outputOn[channel] = ((low >> (2 * channel + 1)) & 1) == 0;
+    }
+    return state;
+}
+
+std::optional<Ds2413State> readDs2413(Station& station, const QString& romId) {
+    bool busFailed = false;
+    std::optional<Ds2413State> state = readOnce(station, romId, busFailed);
+    // A bit lost on a long cable is seldom lost twice; a bus that failed is not asked again.
+    if (!state && !busFailed)
+        state = readOnce(station, romId, busFailed);
+    return state;
+}
+
+SwitchOutcome switchDs2413(Station& station, const QString& romId, int channel, bool on) {
+    const std::optional<Ds2413State> before = readDs2413(station, romId);
+    if (!before)
+        return {station.link.answering() ? SwitchResult::Unreadable : SwitchResult::BusNotReady,
+                std::nullopt};
+    Ds2413State wanted = *before;
+    wanted.outputOn[channel] = on;
+    quint8 data = kUnusedDataBits;
+    for (int c = 0; c < kDs2413Channels; ++c) {
+        if (!wanted.outputOn[c])
+            data |= static_cast<quint8>(1u << c);
+    }
+    const ByteRun run{ByteOperation::write(kPioAccessWrite), ByteOperation::write(data),
+                      ByteOperation::write(static_cast<quint8>(~data)), ByteOperation::read(),
+                      ByteOperation::read()};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::optional<QByteArray> answers = addressedRun(station, romId, run);
+        if (!answers)
+            return {SwitchResult::BusNotReady, std::nullopt};
+        if (static_cast<quint8>(answers->at(3)) != kConfirmation)
+            continue;
+        // The status byte after the confirmation is the device's read-back of the new latches.
+        std::optional<Ds2413State> after = ds2413StateOf(static_cast<quint8>(answers->at(4)));
+        if (!after)
+            after = readDs2413(station, romId);
+        const bool taken = after && after->outputOn == wanted.outputOn;
+        return {taken ? SwitchResult::Done : SwitchResult::NotTaken, after};
+    }
+    // Unconfirmed twice: what the device holds now.
+    return {SwitchResult::NotTaken, readDs2413(station, romId)};
+}
+
+} // namespace quentaris
