@@ -3,6 +3,7 @@
 #include "registry/DataFolder.h"
 #include "rom/RomIdText.h"
 #include "sensors/SensorSettings.h"
+#include "switches/Ds2413Switch.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -25,6 +26,7 @@ const QHash<QString, Command> kCommands{
     {QStringLiteral("configure"), Command::Configure},
     {QStringLiteral("alarms"), Command::Alarms},
     {QStringLiteral("serve"), Command::Serve},
+    {QStringLiteral("switch"), Command::Switch},
 };
 
 const QHash<QString, OutputFormat> kFormats{{QStringLiteral("text"), OutputFormat::Text},
@@ -52,6 +54,10 @@ Commands:
                         writes the settings to each sensor, reads them back and copies them
                         to its EEPROM; what is not given keeps the sensor's own value
   alarms                converts, then lists the sensors in alarm (T >= TH or T <= TL)
+  switch ROMID A|B on|off
+                        switches an output of a DS2413 (on: its transistor pulls the pin
+                        low), the other one left as it is; done only when the device
+                        confirms and its status read back shows it
 
 Exit codes:
   0 ok                  1 usage               2 port cannot be opened
@@ -62,6 +68,7 @@ Exit codes:
      read back
   11 the owserver address cannot be listened on (in use by another program, no such
      address)
+  switch: 10 the device did not take the state, 7 no DS2413 status passed its check
 
 The MQTT password comes from --mqtt-password-file or QUENTARIS_MQTT_PASSWORD, never from the
 command line.)";
@@ -90,16 +97,16 @@ QHash<QString, QSet<Command>> optionCommands() {
         {QStringLiteral("output"), exportOnly},
         {QStringLiteral("port"),
          {Command::Ports, Command::Check, Command::Search, Command::Measure, Command::Watch,
-          Command::Configure, Command::Alarms, Command::Serve}},
+          Command::Configure, Command::Alarms, Command::Serve, Command::Switch}},
         {QStringLiteral("interface"),
          {Command::Check, Command::Search, Command::Measure, Command::Watch, Command::Configure,
-          Command::Alarms, Command::Serve}},
+          Command::Alarms, Command::Serve, Command::Switch}},
         {QStringLiteral("device"),
          {Command::Check, Command::Search, Command::Measure, Command::Watch, Command::Configure,
-          Command::Alarms, Command::Serve}},
+          Command::Alarms, Command::Serve, Command::Switch}},
         {QStringLiteral("baud"),
          {Command::Ports, Command::Check, Command::Search, Command::Measure, Command::Watch,
-          Command::Configure, Command::Alarms, Command::Serve}},
+          Command::Configure, Command::Alarms, Command::Serve, Command::Switch}},
     };
 }
 
@@ -128,7 +135,8 @@ ParsedArguments parseArguments(const QStringList& arguments, const QString& prog
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(
         QStringLiteral("command"),
-        QStringLiteral("ports, check, search, measure, watch, export, configure, alarms or serve"));
+        QStringLiteral("ports, check, search, measure, watch, export, configure, alarms, serve or "
+                       "switch"));
     parser.addPositionalArgument(QStringLiteral("ROMID"),
                                  QStringLiteral("measure, watch, configure: ROM ids"),
                                  QStringLiteral("[ROMID...]"));
@@ -243,8 +251,27 @@ ParsedArguments parseArguments(const QStringList& arguments, const QString& prog
             return usageError(QStringLiteral("--%1 does not go with %2").arg(option, commandName));
     }
 
+    if (options.command == Command::Switch) {
+        // ROMID, the channel and the state; the id goes through the check below.
+        if (positional.size() != 3)
+            return usageError(QStringLiteral("switch needs ROMID A|B on|off"));
+        const QString channel = positional[1].toUpper();
+        const QString state = positional[2].toLower();
+        if (channel != QLatin1String("A") && channel != QLatin1String("B"))
+            return usageError(
+                QStringLiteral("\"%1\" is no output of a DS2413 (A or B)").arg(positional[1]));
+        if (state != QLatin1String("on") && state != QLatin1String("off"))
+            return usageError(QStringLiteral("\"%1\" is neither on nor off").arg(positional[2]));
+        options.switchChannel = channel == QLatin1String("A") ? 0 : 1;
+        options.switchOn = state == QLatin1String("on");
+        positional = positional.mid(0, 1);
+        if (const std::optional<RomBytes> code = romCodeOf(positional[0]);
+            code && (*code)[0] != kDs2413Family)
+            return usageError(QStringLiteral("%1 is no DS2413 (family 3A)").arg(positional[0]));
+    }
     if (!positional.isEmpty() && options.command != Command::Measure &&
-        options.command != Command::Watch && options.command != Command::Configure)
+        options.command != Command::Watch && options.command != Command::Configure &&
+        options.command != Command::Switch)
         return usageError(QStringLiteral("%1 takes no arguments").arg(commandName));
     if (positional.isEmpty() && options.command == Command::Configure)
         return usageError(QStringLiteral("configure needs the ROM ids of the sensors"));

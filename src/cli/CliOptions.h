@@ -11,7 +11,18 @@
 
 namespace quentaris::cli {
 
-enum class Command { Ports, Check, Search, Measure, Watch, Export, Configure, Alarms, Serve };
+enum class Command {
+    Ports,
+    Check,
+    Search,
+    Measure,
+    Watch,
+    Export,
+    Configure,
+    Alarms,
+    Serve,
+    Switch
+};
 
 // What the command line asks for, checked: every value is in range and every option belongs to
 // the command. No password: that is read from a file or the environment when needed.
@@ -25,7 +36,10 @@ struct CliOptions {
     OutputFormat format = OutputFormat::Text;
 
     bool save = false;  // search
-    QStringList romIds; // measure, watch, configure; upper case
+    QStringList romIds; // measure, watch, configure, switch (one); upper case
+
+    int switchChannel = 0; // switch: 0 for PIO A, 1 for B
+    bool switchOn = false; // switch: the output conducts
 
     std::optional<int> resolution; // configure
     std::optional<int> alarmHigh;

@@ -14,5 +14,6 @@ int runExport(const CliOptions& options);
 int runConfigure(const CliOptions& options);
 int runAlarms(const CliOptions& options);
 int runServe(const CliOptions& options);
+int runSwitch(const CliOptions& options);
 
 } // namespace quentaris::cli

@@ -51,6 +51,8 @@ int main(int argc, char* argv[]) {
         return runAlarms(options);
     case Command::Serve:
         return runServe(options);
+    case Command::Switch:
+        return runSwitch(options);
     }
     Q_UNREACHABLE();
 }
