@@ -10,6 +10,7 @@
 #include "sensors/SensorFamily.h"
 #include "sensors/SensorSettings.h"
 #include "sensors/TemperatureText.h"
+#include "switches/Ds2413Switch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,8 +177,7 @@ Reply BusNamespace::listingOf(const Question& question) {
         qint32 abilities = 0;
         for (const RomBytes& code : *codes) {
             entries.append({prefix + '/' + deviceName(code, flags), true});
-            if (isSensor(code))
-                abilities |= ability::kSimultaneousTemperature | ability::kAlarm;
+            abilities |= deviceAbilities(code);
         }
         if (flags & flag::kSpecialDirectories) {
             if (!question.path.uncached)
@@ -281,6 +281,15 @@ Reply BusNamespace::propertyValue(const Question& question, const RomBytes& code
         return scratchpadValue(question, romId, property);
     case Property::Power:
         return power(question, romId);
+    case Property::PioByte:
+    case Property::PioAll:
+    case Property::PioA:
+    case Property::PioB:
+    case Property::SensedByte:
+    case Property::SensedAll:
+    case Property::SensedA:
+    case Property::SensedB:
+        return switchValue(question, romId, property);
     }
     Q_UNREACHABLE();
 }
@@ -447,6 +456,36 @@ Reply BusNamespace::power(const Question& question, const QString& romId) {
     return Reply::value(*parasite ? "0" : "1");
 }
 
+Reply BusNamespace::switchValue(const Question& question, const QString& romId, Property property) {
+    BusWork* bus = busOf(question);
+    if (!bus || !bus->ready())
+        return Reply::failed(status::kBusError);
+    const std::optional<Ds2413State> state = readDs2413(station_, romId);
+    if (!state)
+        return Reply::failed(station_.link.answering() ? status::kBadValue : status::kBusError);
+    // As owserver gives them: an output that conducts is 1, a pin that is high is 1.
+    const std::array<bool, kDs2413Channels>& bits =
+        isOutputProperty(property) ? state->outputOn : state->sensedHigh;
+    if (const std::optional<int> channel = switchChannel(property))
+        return Reply::value(bits[*channel] ? "1" : "0");
+    if (property == Property::PioAll || property == Property::SensedAll)
+        return Reply::value(QByteArray(bits[0] ? "1" : "0") + ',' + (bits[1] ? "1" : "0"));
+    return Reply::value(
+        integerValue((bits[0] ? 1 : 0) | (bits[1] ? 2 : 0), question.request.flags));
+}
+
+Reply BusNamespace::writeSwitch(const Question& question, const QString& romId, Property property,
+                                double value) {
+    if (value != 0 && value != 1)
+        return Reply::failed(status::kBadValue);
+    BusWork* bus = busOf(question);
+    if (!bus || !bus->ready())
+        return Reply::failed(status::kBusError);
+    const SwitchOutcome outcome =
+        switchDs2413(station_, romId, *switchChannel(property), value == 1);
+    return outcome.result == SwitchResult::Done ? Reply::done() : Reply::failed(status::kBusError);
+}
+
 Reply BusNamespace::writeAnswer(const Question& question,
                                 const std::optional<PropertyInfo>& property) {
     if (!writable_ || (question.request.flags & flag::kSafeMode))
@@ -469,6 +508,8 @@ Reply BusNamespace::writeAnswer(const Question& question,
         return Reply::done();
     }
     const Property written = property->property;
+    if (written == Property::PioA || written == Property::PioB)
+        return writeSwitch(question, romIdText(question.path.code), written, value);
     if (written != Property::TempHigh && written != Property::TempLow &&
         written != Property::TempRes)
         return Reply::failed(status::kNotWritable);

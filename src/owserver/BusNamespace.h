@@ -109,6 +109,12 @@ private:
     Reply latestTemperature(const Question& question, const QString& romId);
     Reply scratchpadValue(const Question& question, const QString& romId, Property property);
     Reply power(const Question& question, const QString& romId);
+    // PIO.* and sensed.* of a DS2413, read from the device every time: a pin may change at any
+    // moment.
+    Reply switchValue(const Question& question, const QString& romId, Property property);
+    // PIO.A or PIO.B written: the output switched, confirmed and read back.
+    Reply writeSwitch(const Question& question, const QString& romId, Property property,
+                      double value);
     Reply writeAnswer(const Question& question, const std::optional<PropertyInfo>& property);
     // TH, TL or the resolution of a sensor, through the settings path: written, read back, copied
     // to the EEPROM and confirmed from it.

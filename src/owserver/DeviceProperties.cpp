@@ -1,7 +1,8 @@
 #include "owserver/DeviceProperties.h"
 
-#include "rom/RomIdText.h"
+#include "owserver/Protocol.h"
 #include "sensors/SensorFamily.h"
+#include "switches/Ds2413Switch.h"
 
 namespace quentaris::owserver {
 
@@ -13,6 +14,7 @@ enum class Reach {
     Named,      // a slave whose chip is known here
     Sensor,     // the temperature sensors
     Resolution, // the sensors that take a resolution: DS18B20, DS1822
+    Ds2413,     // the DS2413 switch
 };
 
 struct Entry {
@@ -21,6 +23,11 @@ struct Entry {
 };
 
 constexpr Entry kProperties[] = {
+    // owserver lists a channel property's aggregates first.
+    {{"PIO.BYTE", Property::PioByte, true}, Reach::Ds2413},
+    {{"PIO.ALL", Property::PioAll, true}, Reach::Ds2413},
+    {{"PIO.A", Property::PioA, true}, Reach::Ds2413},
+    {{"PIO.B", Property::PioB, true}, Reach::Ds2413},
     {{"address", Property::Address, true}, Reach::Every},
     {{"alias", Property::Alias, true}, Reach::Every},
     {{"crc8", Property::Crc8, true}, Reach::Every},
@@ -34,6 +41,10 @@ constexpr Entry kProperties[] = {
     {{"r_id", Property::RId, true}, Reach::Every},
     {{"r_locator", Property::RLocator, true}, Reach::Every},
     {{"scratchpad", Property::Scratchpad, true}, Reach::Sensor},
+    {{"sensed.BYTE", Property::SensedByte, true}, Reach::Ds2413},
+    {{"sensed.ALL", Property::SensedAll, true}, Reach::Ds2413},
+    {{"sensed.A", Property::SensedA, true}, Reach::Ds2413},
+    {{"sensed.B", Property::SensedB, true}, Reach::Ds2413},
     {{"temperature", Property::Temperature, true}, Reach::Sensor},
     // Listed as owserver sorts them: by their characters.
     {{"temperature10", Property::Temperature10, true}, Reach::Resolution},
@@ -53,10 +64,8 @@ struct Chip {
 };
 
 constexpr Chip kChips[] = {
-    {0x01, "DS2401"},
-    {0x10, "DS18S20"},
-    {0x22, "DS1822"},
-    {0x28, "DS18B20"},
+    {0x01, "DS2401"},  {0x10, "DS18S20"},         {0x22, "DS1822"},
+    {0x28, "DS18B20"}, {kDs2413Family, "DS2413"},
 };
 
 bool reaches(Reach reach, const RomBytes& code) {
@@ -70,6 +79,8 @@ bool reaches(Reach reach, const RomBytes& code) {
         return unit.has_value();
     case Reach::Resolution:
         return unit == RegisterUnit::Sixteenth;
+    case Reach::Ds2413:
+        return code[0] == kDs2413Family;
     }
     Q_UNREACHABLE();
 }
@@ -93,12 +104,44 @@ std::optional<PropertyInfo> devicePropertyOf(const RomBytes& code, QByteArrayVie
     return std::nullopt;
 }
 
+qint32 deviceAbilities(const RomBytes& code) {
+    if (reaches(Reach::Sensor, code))
+        return ability::kSimultaneousTemperature | ability::kAlarm;
+    // The DS2413 takes RESUME and overdrive speed, which this program does not use.
+    if (reaches(Reach::Ds2413, code))
+        return ability::kResume | ability::kOverdrive;
+    return 0;
+}
+
 QByteArray chipName(const RomBytes& code) {
     for (const Chip& chip : kChips) {
         if (chip.family == code[0])
             return chip.name;
     }
     return {};
+}
+
+std::optional<int> switchChannel(Property property) {
+    switch (property) {
+    case Property::PioA:
+    case Property::SensedA:
+        return 0;
+    case Property::PioB:
+    case Property::SensedB:
+        return 1;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool isOutputProperty(Property property) {
+    return property == Property::PioByte || property == Property::PioAll ||
+           property == Property::PioA || property == Property::PioB;
+}
+
+bool isSensedProperty(Property property) {
+    return property == Property::SensedByte || property == Property::SensedAll ||
+           property == Property::SensedA || property == Property::SensedB;
 }
 
 std::optional<int> readingResolution(Property property) {

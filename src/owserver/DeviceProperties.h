@@ -32,6 +32,14 @@ enum class Property {
     TempRes,
     Type,
     Present,
+    PioByte,
+    PioAll,
+    PioA,
+    PioB,
+    SensedByte,
+    SensedAll,
+    SensedA,
+    SensedB,
 };
 
 struct PropertyInfo {
@@ -42,13 +50,23 @@ struct PropertyInfo {
 
 // The properties a device has, in the order owserver lists them: every slave its code's pieces;
 // the temperature sensors their readings and alarm limits; the DS18B20 and DS1822 also their
-// resolution and the readings at each resolution.
+// resolution and the readings at each resolution; the DS2413 its outputs and sensed pins.
 QList<PropertyInfo> devicePropertiesOf(const RomBytes& code);
 // The property of that name the device has; nullopt when it has none.
 std::optional<PropertyInfo> devicePropertyOf(const RomBytes& code, QByteArrayView name);
 
+// What the device can do, as a listing's abilities word tells it (ability::*).
+qint32 deviceAbilities(const RomBytes& code);
+
 // The chip's name owserver gives the family ("DS18B20"); empty for families not known here.
 QByteArray chipName(const RomBytes& code);
+
+// The channel of a DS2413 property (0 for .A, 1 for .B); nullopt for .BYTE, .ALL and the rest.
+std::optional<int> switchChannel(Property property);
+// Whether the property tells the outputs (PIO.*) or the sensed pins (sensed.*); false for the
+// rest.
+bool isOutputProperty(Property property);
+bool isSensedProperty(Property property);
 
 // The resolution a reading property asks for (9 for fasttemp, 9..12 for temperature9..12);
 // nullopt for the others.

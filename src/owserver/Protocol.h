@@ -50,7 +50,9 @@ inline constexpr qint32 kNotWritable = -95; // a property that takes no value
 
 // The offset word of a listing's last message: what the devices listed can do, OR-ed.
 namespace ability {
+inline constexpr qint32 kResume = 0x0001;
 inline constexpr qint32 kAlarm = 0x0002;
+inline constexpr qint32 kOverdrive = 0x0004;
 inline constexpr qint32 kSimultaneousTemperature = 0x8000;
 } // namespace ability
 

@@ -40,15 +40,15 @@ constexpr quint32 kFahrenheit = 0x10000;
 constexpr quint32 kKelvin = 0x20000;
 constexpr quint32 kRankine = 0x30000;
 
-// The demo's bus and two more DS18B20: one never converts (the power-on 85 degC), one whose
-// scratchpads all come damaged, at 72 degC, between its alarm limits.
+// The demo's bus, two more DS18B20 and a DS2413: one DS18B20 never converts (the power-on
+// 85 degC), one's scratchpads all come damaged, at 72 degC, between its alarm limits.
 const sim::RomCode kPowerOn = sim::romCode(0x28, 7);
 const sim::RomCode kDamaged = sim::romCode(0x28, 8);
 QStringList simulatorOptions() {
     return {"--adapter",
             "ds2480b",
             "--slaves",
-            "28@21.5,28@-10.125,28@25.0625,10@25,22@0.5,01,28:7@30,28:8@72",
+            "28@21.5,28@-10.125,28@25.0625,10@25,22@0.5,01,28:7@30,28:8@72,3A:9",
             "--power-on",
             sim::romIdText(kPowerOn),
             "--damage-scratchpad",
@@ -61,7 +61,8 @@ const QList<sim::RomCode> kSlaves = {sim::romCode(0x28, 1),
                                      sim::romCode(0x22, 5),
                                      sim::romCode(0x01, 6),
                                      kPowerOn,
-                                     kDamaged};
+                                     kDamaged,
+                                     sim::romCode(0x3A, 9)};
 
 // Where Quentaris answers otherwise on purpose, and how: each turns owserver's answer into the
 // one expected of Quentaris.
@@ -181,6 +182,9 @@ QList<Case> requestList() {
         if (code[0] == 0x28 || code[0] == 0x22)
             properties += {"tempres",       "temperature9",  "temperature10",
                            "temperature11", "temperature12", "fasttemp"};
+        if (code[0] == 0x3A)
+            properties += {"PIO.A",    "PIO.B",    "PIO.ALL",    "PIO.BYTE",
+                           "sensed.A", "sensed.B", "sensed.ALL", "sensed.BYTE"};
         for (const QByteArray& property : properties) {
             const bool powerOn =
                 code == kPowerOn && (property.startsWith("temperature") ||
@@ -205,6 +209,8 @@ QList<Case> requestList() {
     add(kRead, "/28.010000000000.29/type");
     add(kRead, "/uncached/28.020000000000/temperature");
     add(kRead, "/uncached/10.040000000000/temphigh");
+    add(kRead, "/uncached/3A.090000000000/sensed.BYTE");
+    add(kRead, "/3A.090000000000/PIO.BYTE", kTrim);
     add(kDirAll, "/uncached/28.010000000000", 0, Difference::Errata);
     add(kPresent, "/uncached/28.010000000000");
 
@@ -241,6 +247,7 @@ QList<Case> requestList() {
                                   "/28.010000000000/type", "/simultaneous/temperature", "/"})
         add(kWrite, path, 0, none, 0, 0, "10");
     add(kWrite, "/28.010000000000/nonsense", 0, none, 0, 0, "10");
+    add(kWrite, "/3A.090000000000/PIO.A", 0, none, 0, 0, "1");
     return cases;
 }
 

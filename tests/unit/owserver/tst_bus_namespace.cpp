@@ -119,6 +119,7 @@ private Q_SLOTS:
     void writableRefusesBadValues();
     void settingNotStoredIsAnError();
     void writableSimultaneousConverts();
+    void switchServedAsOwserverServesIt();
 };
 
 void BusNamespaceTest::busListing_data() {
@@ -543,6 +544,47 @@ void BusNamespaceTest::writableSimultaneousConverts() {
     // The conversion serves a reading that follows.
     QCOMPARE(bench.read("/28.010000000000/temperature"), Reply::value("        21.5"));
     QCOMPARE(bench.conversions(), 1);
+}
+
+void BusNamespaceTest::switchServedAsOwserverServesIt() {
+    NamespaceBench bench(true);
+    sim::Ds2413& ds2413 = bench.bus().addDs2413(sim::romCode(0x3A, 5));
+    const QByteArray device = "/3A.050000000000";
+    // Debian's owserver lists a DS2413 so, aggregates first.
+    QCOMPARE(entriesOf(bench.ask(MessageType::DirAll, device)),
+             prefixed(device, {"PIO.BYTE", "PIO.ALL", "PIO.A", "PIO.B", "address", "alias", "crc8",
+                               "family", "id", "locator", "r_address", "r_id", "r_locator",
+                               "sensed.BYTE", "sensed.ALL", "sensed.A", "sensed.B", "type"}));
+    QCOMPARE(bench.read(device + "/type"), Reply::value("DS2413"));
+
+    // A closed contact outside pulls B low; A is switched on and pulls its own pin low.
+    ds2413.setExternalLevel(1, false);
+    QCOMPARE(bench.ask(MessageType::Write, device + "/PIO.A", 0, "1"), Reply::done());
+    QVERIFY(!ds2413.latch(0));
+    QVERIFY(ds2413.latch(1));
+    const struct {
+        const char* property;
+        QByteArray value;
+    } values[] = {
+        {"PIO.A", "1"},        {"PIO.B", "0"},
+        {"PIO.ALL", "1,0"},    {"PIO.BYTE", "           1"},
+        {"sensed.A", "0"},     {"sensed.B", "0"},
+        {"sensed.ALL", "0,0"}, {"sensed.BYTE", "           0"},
+    };
+    for (const auto& [property, value] : values)
+        QCOMPARE(bench.read(device + '/' + property), Reply::value(value));
+    // A pin changes at any moment: each read asks the device.
+    ds2413.setExternalLevel(1, true);
+    QCOMPARE(bench.read(device + "/sensed.B"), Reply::value("1"));
+
+    QCOMPARE(bench.ask(MessageType::Write, device + "/PIO.A", 0, "0"), Reply::done());
+    QVERIFY(ds2413.latch(0));
+    QCOMPARE(bench.ask(MessageType::Write, device + "/PIO.B", 0, "2"), Reply::failed(-22));
+    QCOMPARE(bench.ask(MessageType::Write, device + "/sensed.A", 0, "1"), Reply::failed(-95));
+    QVERIFY(ds2413.latch(1));
+    // Status bytes that fail their check twice are no value.
+    ds2413.damageStatusBytes(2);
+    QCOMPARE(bench.read(device + "/PIO.A"), Reply::failed(-22));
 }
 
 QTEST_GUILESS_MAIN(BusNamespaceTest)
