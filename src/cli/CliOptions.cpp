@@ -265,8 +265,7 @@ ParsedArguments parseArguments(const QStringList& arguments, const QString& prog
         options.switchChannel = channel == QLatin1String("A") ? 0 : 1;
         options.switchOn = state == QLatin1String("on");
         positional = positional.mid(0, 1);
-        if (const std::optional<RomBytes> code = romCodeOf(positional[0]);
-            code && (*code)[0] != kDs2413Family)
+        if (romCodeOf(positional[0]) && !isDs2413(positional[0]))
             return usageError(QStringLiteral("%1 is no DS2413 (family 3A)").arg(positional[0]));
     }
     if (!positional.isEmpty() && options.command != Command::Measure &&

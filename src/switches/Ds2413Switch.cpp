@@ -4,6 +4,7 @@
 #include "link/ByteRun.h"
 #include "registry/Station.h"
 #include "rom/RomCommands.h"
+#include "rom/RomIdText.h"
 
 namespace quentaris {
 
@@ -34,6 +35,11 @@ std::optional<Ds2413State> readOnce(Station& station, const QString& romId, bool
 }
 
 } // namespace
+
+bool isDs2413(const QString& romId) {
+    const std::optional<RomBytes> code = romCodeOf(romId);
+    return code && (*code)[0] == kDs2413Family;
+}
 
 std::optional<Ds2413State> ds2413StateOf(quint8 statusByte) {
     const quint8 low = statusByte & 0x0F;

@@ -13,6 +13,9 @@ struct Station;
 inline constexpr quint8 kDs2413Family = 0x3A;
 inline constexpr int kDs2413Channels = 2;
 
+// Whether the ROM id text names a DS2413 (its family code).
+bool isDs2413(const QString& romId);
+
 // What a DS2413's status byte tells of its channels, A first.
 struct Ds2413State {
     // The output transistor conducts and pulls the pin low (its latch holds 0).

@@ -10,10 +10,12 @@
 #include "registry/Station.h"
 #include "rom/RomSearch.h"
 #include "sensors/MeasuringLoops.h"
+#include "switches/Ds2413Switch.h"
 #include "ui_Form_HAUPT.h"
 #include "views/BusControls.h"
 #include "views/EndProgram.h"
 #include "views/FormLook.h"
+#include "views/Form_AUSGANG.h"
 #include "views/Form_EXPORT.h"
 #include "views/Form_HAND.h"
 #include "views/Form_MESSREIHE.h"
@@ -24,6 +26,7 @@
 #include "views/SeriesNoticeView.h"
 #include "views/SlaveMarkLook.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QSignalBlocker>
@@ -44,7 +47,8 @@ Form_HAUPT::Form_HAUPT(Station& station, QString programFolder, int intervalSeco
       portMenu_(new PortMenu(station.link, station.gate, station.messages, this)),
       series_(std::make_unique<MeasuringSeries>(station, *this, historyLogPath(programFolder_))),
       owserver_(std::make_unique<owserver::OwserverSwitch>(station, *series_)),
-      intervalSeconds_(intervalSeconds) {
+      intervalSeconds_(intervalSeconds),
+      switchOutput_(new QAction(QStringLiteral("Ausgang schalten..."), this)) {
     ui_->setupUi(this);
     showMenuBarToolTips(ui_->menubar);
     ui_->List1->setFont(fixedPitchFont(10.8, false));
@@ -121,6 +125,15 @@ void Form_HAUPT::connectControls() {
         ui_->MENUE_MESSREIHE_STARTEN->setEnabled(!running);
         ui_->MENUE_MESSREIHE_BEENDEN->setEnabled(running);
     });
+
+    // A DS2413's line offers its outputs in its context menu.
+    switchOutput_->setObjectName(QStringLiteral("MENUE_AUSGANG_SCHALTEN"));
+    switchOutput_->setToolTip(QStringLiteral("Zeigt die Ausgänge und Pins des DS2413 dieser Zeile "
+                                             "und schaltet einen davon"));
+    switchOutput_->setEnabled(false);
+    ui_->List1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    ui_->List1->addAction(switchOutput_);
+    connect(switchOutput_, &QAction::triggered, this, &Form_HAUPT::MENUE_AUSGANG_SCHALTEN_Click);
 
     greyWhileBusy(station_.gate, this,
                   {ui_->Command_RESET, ui_->Command_SEARCH, ui_->Command_SCRATCHPAD,
@@ -240,6 +253,17 @@ void Form_HAUPT::List1_Click() {
     const int row = selectedRow();
     if (row >= 0)
         ui_->Text_EDIT->setText(station_.table.SLAVE_COMMENT[row]);
+    switchOutput_->setEnabled(row >= 0 && isDs2413(station_.table.SLAVE_ROM[row]));
+}
+
+void Form_HAUPT::MENUE_AUSGANG_SCHALTEN_Click() {
+    const int row = selectedRow();
+    if (row < 0 || !isDs2413(station_.table.SLAVE_ROM[row]))
+        return;
+    auto* dialog = new Form_AUSGANG(station_, station_.table.SLAVE_ROM[row], this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->readState();
 }
 
 void Form_HAUPT::Check_EDIT_Click() {

@@ -6,6 +6,8 @@
 #include "registry/SlaveListView.h"
 
 #include <QMainWindow>
+
+class QAction;
 #include <QPointer>
 #include <QTimer>
 #include <memory>
@@ -73,6 +75,8 @@ public:
     void MENUE_VERLAUF_ANZEIGEN_Click();
     void MENUE_VERLAUF_EXPORTIEREN_Click();
     void MENUE_OWSERVER_Click();
+    // "Ausgang schalten..." of a DS2413's line: its switch dialog.
+    void MENUE_AUSGANG_SCHALTEN_Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -103,6 +107,7 @@ private:
     int intervalSeconds_;
     QPointer<Form_VERLAUF> history_;
     QPointer<Form_SENSOREN> sensors_;
+    QAction* switchOutput_;
     QTimer Timer_ANZEIGE;
     // The design's client area, list and row below the list: the list grows with the window.
     QSize designClient_;

@@ -94,8 +94,9 @@ void TestMainViewTooltips::everyButtonAndEntrySaysWhatItDoes_data() {
     QTest::addColumn<View>("view");
     QTest::addColumn<int>("buttons");
     QTest::addColumn<int>("entries");
-    // Buttons include the check boxes; entries the menus themselves and the dash lines.
-    QTest::newRow("main view") << View::Main << 8 << 40;
+    // Buttons include the check boxes; entries the menus themselves, the dash lines and the list
+    // line's context entry.
+    QTest::newRow("main view") << View::Main << 8 << 41;
     QTest::newRow("search view") << View::Search << 2 << 1;
     QTest::newRow("console") << View::Console << 45 << 5;
 }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace quentaris {
+
+struct Station;
+struct Ds2413State;
+
+// "Ausgang schalten..." of a DS2413's list line: the switch's outputs and sensed pins as read
+// from it, and "Einschalten"/"Ausschalten" for the output chosen. Each click switches through the
+// station's gate and shows the state read back; a refusal is told with the state the device
+// still holds. Nothing is switched but on a click.
+class Form_AUSGANG final : public QDialog {
+    Q_OBJECT
+public:
+    Form_AUSGANG(Station& station, QString romId, QWidget* parent);
+
+    // Reads the outputs and pins and shows them.
+    void readState();
+    void Command_EIN_Click();
+    void Command_AUS_Click();
+
+private:
+    void switchOutput(bool on);
+    void showState(const Ds2413State* state);
+
+    Station& station_;
+    const QString romId_;
+    QComboBox* output_;
+    QLabel* state_;
+    QPushButton* on_;
+    QPushButton* off_;
+};
+
+} // namespace quentaris
