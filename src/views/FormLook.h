@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QString>
 
 class QMenuBar;
 class QWidget;
@@ -18,6 +19,14 @@ void fitControlsToCaptions(QWidget* client);
 
 // Moves a top-level window to the centre of its screen.
 void centreOnScreen(QWidget* window);
+
+// A control built in code, found by tests through its object name and by assistive tools through
+// its accessible name.
+template <typename T> T* named(T* widget, const char* objectName, const QString& accessibleName) {
+    widget->setObjectName(QLatin1String(objectName));
+    widget->setAccessibleName(accessibleName);
+    return widget;
+}
 
 // Lets `bar` show the tooltip of the entry under the mouse; for a menu title that is its menu's
 // tooltip. QMenuBar itself shows none.

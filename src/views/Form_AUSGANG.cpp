@@ -4,6 +4,7 @@
 #include "registry/Station.h"
 #include "switches/Ds2413Switch.h"
 #include "views/BusControls.h"
+#include "views/FormLook.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -15,12 +16,6 @@
 namespace quentaris {
 
 namespace {
-
-template <typename T> T* named(T* widget, const char* objectName, const QString& accessibleName) {
-    widget->setObjectName(QLatin1String(objectName));
-    widget->setAccessibleName(accessibleName);
-    return widget;
-}
 
 QString outputName(int channel) {
     return channel == 0 ? QStringLiteral("A") : QStringLiteral("B");

@@ -8,6 +8,7 @@
 #include "sensors/SensorFamily.h"
 #include "sensors/SensorSettings.h"
 #include "views/BusControls.h"
+#include "views/FormLook.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -22,12 +23,6 @@
 namespace quentaris {
 
 namespace {
-
-template <typename T> T* named(T* widget, const char* objectName, const QString& accessibleName) {
-    widget->setObjectName(QLatin1String(objectName));
-    widget->setAccessibleName(accessibleName);
-    return widget;
-}
 
 // The sensor of the selected row, or nothing for no row or a slave of another family.
 QString sensorOfRow(const SlaveTable& table, int row) {
