@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <unistd.h>
 
 using namespace quentaris;
 
@@ -105,6 +106,9 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     bench::printReport("writing a year of 10 slaves a minute", msSince(writing) / 1000.0, "s");
+    // A log a user plots has long been on disk: the kernel's writeback of what was just written
+    // (and of the benchmarks before this one) must not run during the zoom steps.
+    ::sync();
     if (!resetPeakResident()) {
         std::fprintf(stderr, "plot_view: the peak resident set cannot be reset\n");
         return 2;
