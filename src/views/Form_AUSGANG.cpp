@@ -69,9 +69,11 @@ Form_AUSGANG::Form_AUSGANG(Station& station, QString romId, QWidget* parent)
 }
 
 void Form_AUSGANG::readState() {
-    std::optional<Ds2413State> state;
-    station_.gate.run([&] { state = readDs2413(station_, romId_); });
-    showState(state ? &*state : nullptr);
+    // Opened while a measuring cycle holds the bus, it reads right after the cycle.
+    station_.gate.runInTurn(this, [this] {
+        const std::optional<Ds2413State> state = readDs2413(station_, romId_);
+        showState(state ? &*state : nullptr);
+    });
 }
 
 void Form_AUSGANG::Command_EIN_Click() {

@@ -20,7 +20,7 @@ class Form_AUSGANG final : public QDialog {
 public:
     Form_AUSGANG(Station& station, QString romId, QWidget* parent);
 
-    // Reads the outputs and pins and shows them.
+    // Reads the outputs and pins and shows them, now or after the operation that holds the bus.
     void readState();
     void Command_EIN_Click();
     void Command_AUS_Click();

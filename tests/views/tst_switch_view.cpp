@@ -47,6 +47,7 @@ private Q_SLOTS:
     void onlyASwitchLineOffersTheEntry();
     void outputsSwitchAndShowWhatWasReadBack();
     void anUnreadableSwitchIsToldAndNothingSwitched();
+    void openedWhileTheBusIsBusyItReadsAfterwards();
 };
 
 void TestSwitchView::onlyASwitchLineOffersTheEntry() {
@@ -96,6 +97,18 @@ void TestSwitchView::anUnreadableSwitchIsToldAndNothingSwitched() {
              QStringList{QStringLiteral("Der DS2413 %1 antwortet nicht lesbar; nichts wurde "
                                         "geschaltet.")
                              .arg(sim::romIdText(bench.rom))});
+}
+
+void TestSwitchView::openedWhileTheBusIsBusyItReadsAfterwards() {
+    SwitchWindowBench bench;
+    QVERIFY(bench.valid());
+    // As when a measuring cycle holds the bus while the user opens the dialog.
+    QVERIFY(bench.sim.station.gate.run([&] {
+        QVERIFY(bench.open());
+        QCOMPARE(bench.state(), QString());
+    }));
+    QTRY_COMPARE(bench.state(), QStringLiteral("A: aus, Pin high   B: aus, Pin high"));
+    QCOMPARE(bench.sim.messages.texts, QStringList());
 }
 
 QTEST_MAIN(TestSwitchView)
