@@ -180,7 +180,11 @@ Try Ds2480bPeersTest::owserverTry(const QString& owserver, const QString& owdir,
     const QString configuration = folder_.filePath(QStringLiteral("owfs.conf"));
     if (QFile empty(configuration); !empty.open(QIODevice::WriteOnly))
         return Try::wrongAnswer(QStringLiteral("cannot write ") + configuration);
-    OwserverProcess server(owserver, link_, *port, configuration);
+    // The preload keeps the bytes owserver drained from its flush, as a serial line would have
+    // sent them; without it the race below made most tries fail on a busy machine.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QUENTARIS_SERIAL_LINE_FLUSH));
+    OwserverProcess server(owserver, link_, *port, configuration, {}, environment);
     const QString address = QStringLiteral("127.0.0.1:%1").arg(*port);
 
     QStringList expected;
