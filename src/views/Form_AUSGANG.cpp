@@ -2,7 +2,7 @@
 
 #include "link/MessageSink.h"
 #include "registry/Station.h"
-#include "switches/Ds2413Switch.h"
+#include "switches/SwitchOutputs.h"
 #include "views/BusControls.h"
 #include "views/FormLook.h"
 
@@ -17,27 +17,26 @@ namespace quentaris {
 
 namespace {
 
-QString outputName(int channel) {
-    return channel == 0 ? QStringLiteral("A") : QStringLiteral("B");
-}
+// Two outputs share a line; more stand one a line, so that their states line up.
+constexpr int kOutputsOnOneLine = 2;
 
 // "A: ein, Pin low   B: aus, Pin high"
-QString stateText(const Ds2413State& state) {
+QString stateText(const QStringList& names, const OutputStates& outputs) {
     QStringList channels;
-    for (int channel = 0; channel < kDs2413Channels; ++channel)
+    for (qsizetype channel = 0; channel < outputs.size(); ++channel)
         channels << QStringLiteral("%1: %2, Pin %3")
-                        .arg(outputName(channel),
-                             state.outputOn[channel] ? QStringLiteral("ein")
-                                                     : QStringLiteral("aus"),
-                             state.sensedHigh[channel] ? QStringLiteral("high")
-                                                       : QStringLiteral("low"));
-    return channels.join(QStringLiteral("   "));
+                        .arg(names.value(channel),
+                             outputs[channel].on ? QStringLiteral("ein") : QStringLiteral("aus"),
+                             outputs[channel].sensedHigh ? QStringLiteral("high")
+                                                         : QStringLiteral("low"));
+    return channels.join(outputs.size() <= kOutputsOnOneLine ? QStringLiteral("   ")
+                                                             : QStringLiteral("\n"));
 }
 
 } // namespace
 
-Form_AUSGANG::Form_AUSGANG(Station& station, QString romId, QWidget* parent)
-    : QDialog(parent), station_(station), romId_(std::move(romId)),
+Form_AUSGANG::Form_AUSGANG(Station& station, QString romId, SwitchModel model, QWidget* parent)
+    : QDialog(parent), station_(station), romId_(std::move(romId)), model_(std::move(model)),
       output_(named(new QComboBox, "Combo_AUSGANG", QStringLiteral("Ausgang"))),
       state_(named(new QLabel, "Label_ZUSTAND", QStringLiteral("Zustand"))),
       on_(named(new QPushButton(QStringLiteral("Einschalten")), "Command_EIN",
@@ -46,14 +45,14 @@ Form_AUSGANG::Form_AUSGANG(Station& station, QString romId, QWidget* parent)
                  QStringLiteral("Ausschalten"))) {
     setObjectName(QStringLiteral("Form_AUSGANG"));
     setWindowTitle(QStringLiteral("Ausgang schalten"));
-    for (int channel = 0; channel < kDs2413Channels; ++channel)
-        output_->addItem(outputName(channel), channel);
+    for (qsizetype channel = 0; channel < model_.outputNames.size(); ++channel)
+        output_->addItem(model_.outputNames[channel], int(channel));
     on_->setToolTip(QStringLiteral("Der Transistor des Ausgangs leitet und zieht den Pin auf low"));
     off_->setToolTip(QStringLiteral("Der Transistor des Ausgangs sperrt"));
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("DS2413:"),
-                 named(new QLabel(romId_), "Label_SCHALTER", QStringLiteral("DS2413")));
+    form->addRow(model_.deviceName + u':',
+                 named(new QLabel(romId_), "Label_SCHALTER", model_.deviceName));
     form->addRow(QStringLiteral("Ausgang:"), output_);
     form->addRow(QStringLiteral("Zustand:"), state_);
     auto* buttons = new QHBoxLayout;
@@ -70,45 +69,43 @@ Form_AUSGANG::Form_AUSGANG(Station& station, QString romId, QWidget* parent)
 
 void Form_AUSGANG::readState() {
     // Opened while a measuring cycle holds the bus, it reads right after the cycle.
-    station_.gate.runInTurn(this, [this] {
-        const std::optional<Ds2413State> state = readDs2413(station_, romId_);
-        showState(state ? &*state : nullptr);
-    });
+    station_.gate.runInTurn(this, [this] { showState(readOutputs(station_, romId_)); });
 }
 
 void Form_AUSGANG::Command_EIN_Click() {
-    switchOutput(true);
+    switchChosen(true);
 }
 
 void Form_AUSGANG::Command_AUS_Click() {
-    switchOutput(false);
+    switchChosen(false);
 }
 
-void Form_AUSGANG::switchOutput(bool on) {
+void Form_AUSGANG::switchChosen(bool on) {
     const int channel = output_->currentData().toInt();
-    SwitchOutcome outcome;
-    station_.gate.run([&] { outcome = switchDs2413(station_, romId_, channel, on); });
-    showState(outcome.state ? &*outcome.state : nullptr);
+    SwitchOutcomeOf<OutputStates> outcome;
+    station_.gate.run([&] { outcome = switchOutput(station_, romId_, channel, on); });
+    showState(outcome.state);
     switch (outcome.result) {
     case SwitchResult::Done:
     case SwitchResult::BusNotReady: // the bus check has told the user
         return;
     case SwitchResult::NotTaken:
         station_.messages.showMessage(
-            QStringLiteral("Ausgang %1 wurde nicht geschaltet: der DS2413 hat es nicht bestätigt "
+            QStringLiteral("Ausgang %1 wurde nicht geschaltet: der %2 hat es nicht bestätigt "
                            "oder zeigt einen anderen Zustand.")
-                .arg(outputName(channel)));
+                .arg(model_.outputNames.value(channel), model_.deviceName));
         return;
     case SwitchResult::Unreadable:
         station_.messages.showMessage(
-            QStringLiteral("Der DS2413 %1 antwortet nicht lesbar; nichts wurde geschaltet.")
-                .arg(romId_));
+            QStringLiteral("Der %1 %2 antwortet nicht lesbar; nichts wurde geschaltet.")
+                .arg(model_.deviceName, romId_));
         return;
     }
 }
 
-void Form_AUSGANG::showState(const Ds2413State* state) {
-    state_->setText(state ? stateText(*state) : QStringLiteral("nicht lesbar"));
+void Form_AUSGANG::showState(const std::optional<OutputStates>& outputs) {
+    state_->setText(outputs ? stateText(model_.outputNames, *outputs)
+                            : QStringLiteral("nicht lesbar"));
 }
 
 } // namespace quentaris

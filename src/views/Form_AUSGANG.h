@@ -1,5 +1,7 @@
 #pragma once
 
+#include "switches/SwitchOutputs.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -9,16 +11,16 @@ class QPushButton;
 namespace quentaris {
 
 struct Station;
-struct Ds2413State;
 
-// "Ausgang schalten..." of a DS2413's list line: the switch's outputs and sensed pins as read
-// from it, and "Einschalten"/"Ausschalten" for the output chosen. Each click switches through the
-// station's gate and shows the state read back; a refusal is told with the state the device
-// still holds. Nothing is switched but on a click.
+// "Ausgang schalten..." of a DS2413's or DS2408's list line: the switch's outputs and sensed pins
+// as read from it, and "Einschalten"/"Ausschalten" for the output chosen. Each click switches
+// through the station's gate and shows the state read back; a refusal is told with the state the
+// device still holds. Nothing is switched but on a click.
 class Form_AUSGANG final : public QDialog {
     Q_OBJECT
 public:
-    Form_AUSGANG(Station& station, QString romId, QWidget* parent);
+    // `model`: the switch's family and outputs, as switchModelOf gives them for `romId`.
+    Form_AUSGANG(Station& station, QString romId, SwitchModel model, QWidget* parent);
 
     // Reads the outputs and pins and shows them, now or after the operation that holds the bus.
     void readState();
@@ -26,11 +28,12 @@ public:
     void Command_AUS_Click();
 
 private:
-    void switchOutput(bool on);
-    void showState(const Ds2413State* state);
+    void switchChosen(bool on);
+    void showState(const std::optional<OutputStates>& outputs);
 
     Station& station_;
     const QString romId_;
+    const SwitchModel model_;
     QComboBox* output_;
     QLabel* state_;
     QPushButton* on_;

@@ -10,7 +10,7 @@
 #include "registry/Station.h"
 #include "rom/RomSearch.h"
 #include "sensors/MeasuringLoops.h"
-#include "switches/Ds2413Switch.h"
+#include "switches/SwitchOutputs.h"
 #include "ui_Form_HAUPT.h"
 #include "views/BusControls.h"
 #include "views/EndProgram.h"
@@ -126,10 +126,10 @@ void Form_HAUPT::connectControls() {
         ui_->MENUE_MESSREIHE_BEENDEN->setEnabled(running);
     });
 
-    // A DS2413's line offers its outputs in its context menu.
+    // A switch's line offers its outputs in its context menu.
     switchOutput_->setObjectName(QStringLiteral("MENUE_AUSGANG_SCHALTEN"));
-    switchOutput_->setToolTip(QStringLiteral("Zeigt die Ausgänge und Pins des DS2413 dieser Zeile "
-                                             "und schaltet einen davon"));
+    switchOutput_->setToolTip(QStringLiteral("Zeigt die Ausgänge und Pins des DS2413 oder DS2408 "
+                                             "dieser Zeile und schaltet einen davon"));
     switchOutput_->setEnabled(false);
     ui_->List1->setContextMenuPolicy(Qt::ActionsContextMenu);
     ui_->List1->addAction(switchOutput_);
@@ -253,14 +253,18 @@ void Form_HAUPT::List1_Click() {
     const int row = selectedRow();
     if (row >= 0)
         ui_->Text_EDIT->setText(station_.table.SLAVE_COMMENT[row]);
-    switchOutput_->setEnabled(row >= 0 && isDs2413(station_.table.SLAVE_ROM[row]));
+    switchOutput_->setEnabled(row >= 0 && switchModelOf(station_.table.SLAVE_ROM[row]));
 }
 
 void Form_HAUPT::MENUE_AUSGANG_SCHALTEN_Click() {
     const int row = selectedRow();
-    if (row < 0 || !isDs2413(station_.table.SLAVE_ROM[row]))
+    if (row < 0)
         return;
-    auto* dialog = new Form_AUSGANG(station_, station_.table.SLAVE_ROM[row], this);
+    const QString& romId = station_.table.SLAVE_ROM[row];
+    std::optional<SwitchModel> model = switchModelOf(romId);
+    if (!model)
+        return;
+    auto* dialog = new Form_AUSGANG(station_, romId, std::move(*model), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
     dialog->readState();

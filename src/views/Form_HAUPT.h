@@ -75,7 +75,7 @@ public:
     void MENUE_VERLAUF_ANZEIGEN_Click();
     void MENUE_VERLAUF_EXPORTIEREN_Click();
     void MENUE_OWSERVER_Click();
-    // "Ausgang schalten..." of a DS2413's line: its switch dialog.
+    // "Ausgang schalten..." of a DS2413's or DS2408's line: its switch dialog.
     void MENUE_AUSGANG_SCHALTEN_Click();
 
 protected:
