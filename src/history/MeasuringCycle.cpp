@@ -5,6 +5,7 @@
 #include "link/BusCheck.h"
 #include "link/BusCommands.h"
 #include "link/CommandLink.h"
+#include "link/SilentRead.h"
 #include "registry/SlaveListRenderer.h"
 #include "registry/Station.h"
 #include "rom/OneWireCommands.h"
@@ -20,6 +21,8 @@
 #include "switches/Ds2408Switch.h"
 #include "switches/Ds2413Switch.h"
 
+#include <QHash>
+#include <QStringList>
 #include <algorithm>
 
 namespace quentaris {
@@ -34,21 +37,23 @@ constexpr int kReadTransactions = 1 + 1 + 8 + 1 + 9;
 // Per counter: reset, MATCH ROM and its eight code bytes, READ MEMORY + COUNTER and its address,
 // and pages 14 and 15 with their counters, zeros and CRC16.
 constexpr int kCounterTransactions = 1 + 1 + 8 + 3 + 2 * (32 + 4 + 4 + 2);
-// Per DS2438, each step addressed with a bus check, whose last reset is the one MATCH ROM and
-// its eight code bytes follow: CONVERT T, RECALL MEMORY and READ SCRATCHPAD of page 0 (2 + 9),
-// then for VAD and again for VDD the AD bit written (3), CONVERT V and page 0 read again; each
-// conversion waits its 10 ms.
-constexpr int kAddressedTransactions = 3 + 1 + 8;
-constexpr int kPageReadTransactions = 2 * kAddressedTransactions + 2 + 2 + 9;
-constexpr int kMonitorTransactions =
-    kAddressedTransactions + 1 + kPageReadTransactions +
-    2 * (kAddressedTransactions + 3 + kAddressedTransactions + 1 + kPageReadTransactions);
-constexpr std::chrono::milliseconds kMonitorConversions{3 * 10};
-// Per DS2413: addressed as a DS2438 step is, PIO ACCESS READ and its status byte.
-constexpr int kSwitchTransactions = kAddressedTransactions + 2;
+// Per DS2438, each step addressed by a reset, MATCH ROM and its eight code bytes: three reads of
+// page 0 (RECALL MEMORY, then READ SCRATCHPAD and nine bytes), after the temperature, VAD and
+// VDD conversions; between them the AD bit written twice (3). All DS2438s convert VAD and VDD
+// at once: reset, SKIP ROM and CONVERT V, and 10 ms, twice; their temperature converts with the
+// thermometers', or alone with its 10 ms.
+constexpr int kAddressedTransactions = 1 + 1 + 8;
+constexpr int kPageReadTransactions = kAddressedTransactions + 2 + kAddressedTransactions + 2 + 9;
+constexpr int kMonitorTransactions = 3 * kPageReadTransactions + 2 * (kAddressedTransactions + 3);
+constexpr int kMonitorsConvertTransactions = 2 * 3;
+constexpr std::chrono::milliseconds kMonitorConversion{10};
+// Per DS2413: a bus check whose last reset the MATCH ROM and its eight code bytes follow, PIO
+// ACCESS READ and its status byte.
+constexpr int kCheckedAddressTransactions = 3 + 1 + 8;
+constexpr int kSwitchTransactions = kCheckedAddressTransactions + 2;
 // Per DS2408: addressed so too, READ PIO REGISTERS from 0088h, the eight registers to 008Fh and
 // their CRC16.
-constexpr int kEightSwitchTransactions = kAddressedTransactions + 3 + 8 + 2;
+constexpr int kEightSwitchTransactions = kCheckedAddressTransactions + 3 + 8 + 2;
 
 bool isSensorRow(const SlaveTable& table, int row) {
     return table.inUse(row) && sensorRegisterUnit(table.SLAVE_ROM[row]).has_value();
@@ -96,19 +101,40 @@ Reading readingOf(qint64 timeMs, const QString& romId, const QString& scratchpad
     return reading;
 }
 
-// A DS2423's counters A and B as values; the bytes read stand where a sensor's scratchpad does.
-Reading counterReading(Station& station, MessageSink& messages, bool busReady, qint64 timeMs,
-                       const QString& romId) {
+// What the reads of one cycle share.
+struct CycleBus {
+    Station& station;
+    MessageSink& messages;
+    bool checked = false; // the cycle's bus check passed
+    qint64 timeMs = 0;
+    QHash<QString, Ds2438Outcome> monitors{}; // every DS2438's, read at once
+
+    // An interface out of reach would only time out once more per row.
+    bool reachable() const { return checked && station.link.answering(); }
+};
+
+Reading emptyReading(const CycleBus& bus, const QString& romId) {
     Reading reading;
-    reading.timeMs = timeMs;
+    reading.timeMs = bus.timeMs;
     reading.romId = romId;
+    return reading;
+}
+
+// A read that gave nothing: no answer when nobody answered or the bus failed, else damaged (a
+// check failed twice).
+ReadingOutcome failedVerdict(const CycleBus& bus, bool silent) {
+    return bus.reachable() && !silent ? ReadingOutcome::Damaged : ReadingOutcome::NoAnswer;
+}
+
+// A DS2423's counters A and B as values; the bytes read stand where a sensor's scratchpad does.
+Reading counterReading(CycleBus& bus, const QString& romId) {
+    Reading reading = emptyReading(bus, romId);
     QByteArray bytes;
     std::optional<Ds2423Counters> counters;
-    if (busReady)
-        counters = readDs2423CountersOnCheckedBus(station, romId, bytes, messages);
+    if (bus.reachable())
+        counters = readDs2423CountersOnCheckedBus(bus.station, romId, bytes, bus.messages);
     reading.scratchpad = QString::fromLatin1(bytes.toHex().toUpper());
-    // Nobody driving the line reads as all FF, a line held low as all 00.
-    const bool silent = bytes.count('\xFF') == bytes.size() || bytes.count('\0') == bytes.size();
+    const bool silent = isSilentRead(bytes);
     if (!counters) {
         reading.verdict = silent ? ReadingOutcome::NoAnswer : ReadingOutcome::Damaged;
         return reading;
@@ -120,26 +146,31 @@ Reading counterReading(Station& station, MessageSink& messages, bool busReady, q
     return reading;
 }
 
-// A reading from what `read` gave the row's slave: checked, with what `fill` takes of it, when
-// it came whole; else damaged when the bus answered (a check failed twice), or no answer. What
-// came is no value of this one when its id is damaged: it may have reached another slave.
+// A reading of what the row's slave gave: checked, with what `fill` takes of it, when it came
+// whole, else as failedVerdict tells. What came is no value of this one when its id is damaged:
+// it may have reached another slave.
 template <typename State>
-Reading slaveReading(Station& station, MessageSink& messages, bool busReady, qint64 timeMs,
-                     const QString& romId,
-                     std::optional<State> (*read)(Station&, const QString&, MessageSink*),
-                     void (*fill)(Reading&, const State&)) {
-    Reading reading;
-    reading.timeMs = timeMs;
-    reading.romId = romId;
-    const std::optional<State> state = busReady ? read(station, romId, &messages) : std::nullopt;
+Reading slaveReading(const CycleBus& bus, const QString& romId, const std::optional<State>& state,
+                     bool silent, void (*fill)(Reading&, const State&)) {
+    Reading reading = emptyReading(bus, romId);
     if (!state || !romIdPassesCheck(romId)) {
-        reading.verdict = busReady && station.link.answering() ? ReadingOutcome::Damaged
-                                                               : ReadingOutcome::NoAnswer;
+        reading.verdict = state ? ReadingOutcome::Damaged : failedVerdict(bus, silent);
         return reading;
     }
     reading.verdict = ReadingOutcome::Checked;
     fill(reading, *state);
     return reading;
+}
+
+// What `read` gives the row's slave, as slaveReading takes it.
+template <typename State>
+Reading readSlave(CycleBus& bus, const QString& romId,
+                  std::optional<State> (*read)(Station&, const QString&, MessageSink*, bool*),
+                  void (*fill)(Reading&, const State&)) {
+    bool silent = false;
+    const std::optional<State> state =
+        bus.reachable() ? read(bus.station, romId, &bus.messages, &silent) : std::nullopt;
+    return slaveReading(bus, romId, state, silent, fill);
 }
 
 // A DS2438's temperature, its supply and input voltages and the humidity they give.
@@ -152,9 +183,10 @@ void fillMonitor(Reading& reading, const Ds2438Reading& read) {
         reading.values.append({QStringLiteral("humidity"), QStringLiteral("%RH"), *humidity});
 }
 
-Reading monitorReading(Station& station, MessageSink& messages, bool busReady, qint64 timeMs,
-                       const QString& romId) {
-    return slaveReading(station, messages, busReady, timeMs, romId, readDs2438, fillMonitor);
+// Read with every other DS2438 before the rows.
+Reading monitorReading(CycleBus& bus, const QString& romId) {
+    const Ds2438Outcome outcome = bus.monitors.value(romId);
+    return slaveReading(bus, romId, outcome.reading, outcome.silent, fillMonitor);
 }
 
 QString monitorText(const Reading& reading) {
@@ -180,9 +212,8 @@ void fillSwitch(Reading& reading, const Ds2413State& state) {
                                state.sensedHigh[channel] ? 1.0 : 0.0});
 }
 
-Reading switchReading(Station& station, MessageSink& messages, bool busReady, qint64 timeMs,
-                      const QString& romId) {
-    return slaveReading(station, messages, busReady, timeMs, romId, readDs2413, fillSwitch);
+Reading switchReading(CycleBus& bus, const QString& romId) {
+    return readSlave(bus, romId, readDs2413, fillSwitch);
 }
 
 // A DS2408's eight outputs and pins, named as the DS2413's are.
@@ -195,9 +226,8 @@ void fillEightSwitch(Reading& reading, const Ds2408State& state) {
                                state.sensedHigh(channel) ? 1.0 : 0.0});
 }
 
-Reading eightSwitchReading(Station& station, MessageSink& messages, bool busReady, qint64 timeMs,
-                           const QString& romId) {
-    return slaveReading(station, messages, busReady, timeMs, romId, readDs2408, fillEightSwitch);
+Reading eightSwitchReading(CycleBus& bus, const QString& romId) {
+    return readSlave(bus, romId, readDs2408, fillEightSwitch);
 }
 
 // The outputs that are on, by number.
@@ -234,16 +264,15 @@ QString counterText(const Reading& reading) {
 // The families a cycle reads beside the thermometers, each row by a read of its own.
 struct OtherFamily {
     bool (*is)(const QString& romId);
-    Reading (*read)(Station& station, MessageSink& messages, bool busReady, qint64 timeMs,
-                    const QString& romId);
+    Reading (*read)(CycleBus& bus, const QString& romId);
     QString (*text)(const Reading& reading); // what the list shows where a sensor's temperature is
     int transactions;                        // on a healthy bus
-    std::chrono::milliseconds waits{0};      // for its own conversions
 };
 
 const OtherFamily kOtherFamilies[] = {
     {isDs2423, counterReading, counterText, kCounterTransactions},
-    {isDs2438, monitorReading, monitorText, kMonitorTransactions, kMonitorConversions},
+    // Read and counted with every other DS2438, once per device.
+    {isDs2438, monitorReading, monitorText, 0},
     {isDs2413, switchReading, switchText, kSwitchTransactions},
     {isDs2408, eightSwitchReading, eightSwitchText, kEightSwitchTransactions},
 };
@@ -262,23 +291,51 @@ bool isOtherRow(const SlaveTable& table, int row) {
     return otherFamilyOf(table, row) != nullptr;
 }
 
+bool isMonitorRow(const SlaveTable& table, int row) {
+    return table.inUse(row) && isDs2438(table.SLAVE_ROM[row]);
+}
+
+QStringList monitorIds(const SlaveTable& table) {
+    QStringList ids;
+    for (int row = 0; row < SlaveTable::kRowCount; ++row) {
+        if (isMonitorRow(table, row) && !ids.contains(table.SLAVE_ROM[row]))
+            ids.append(table.SLAVE_ROM[row]);
+    }
+    return ids;
+}
+
+// Every DS2438's temperature converts with the thermometers'; without them it waits its own.
+Clock::Duration temperatureWait(const SlaveTable& table) {
+    const Clock::Duration sensors = conversionWait(table);
+    return rowCount(table, isMonitorRow) > 0
+               ? std::max<Clock::Duration>(sensors, kMonitorConversion)
+               : sensors;
+}
+
 } // namespace
 
 std::optional<QList<Reading>> runMeasuringCycle(Station& station, SlaveListRenderer& list,
                                                 MessageSink& messages, qint64 timeMs) {
     SlaveTable& table = station.table;
     CommandLink& link = station.link;
-    const int sensors = rowCount(table, isSensorRow);
-    if (sensors + rowCount(table, isOtherRow) == 0)
+    const int converters = rowCount(table, isSensorRow) + rowCount(table, isMonitorRow);
+    if (converters + rowCount(table, isOtherRow) == 0)
         return QList<Reading>();
 
     // Taken before the reads below store new scratchpads.
-    const Clock::Duration wait = conversionWait(table);
-    const bool busReady = BUS_CHECK(link, messages) == 1;
+    const Clock::Duration wait = temperatureWait(table);
+    CycleBus bus{station, messages};
+    bus.timeMs = timeMs;
+    bus.checked = BUS_CHECK(link, messages) == 1;
     // Every sensor at once: one conversion wait for the whole bus instead of one per row.
-    const bool converting = busReady && sensors > 0 && startEveryConversion(link, messages);
-    if (converting)
+    const bool converting = bus.checked && converters > 0 && startEveryConversion(link, messages);
+    if (converting) {
         link.wait(wait);
+        const QStringList monitors = monitorIds(table);
+        const QList<Ds2438Outcome> outcomes = readEveryDs2438(station, messages, monitors);
+        for (int index = 0; index < monitors.size(); ++index)
+            bus.monitors.insert(monitors[index], outcomes[index]);
+    }
 
     QList<Reading> readings;
     for (int row = 0; row < SlaveTable::kRowCount; ++row) {
@@ -287,9 +344,7 @@ std::optional<QList<Reading>> runMeasuringCycle(Station& station, SlaveListRende
         // A copy: the row may change while a read waits for the bus.
         const QString romId = table.SLAVE_ROM[row];
         if (const OtherFamily* family = otherFamilyOf(table, row)) {
-            // An interface out of reach would only time out once more per row.
-            const Reading reading =
-                family->read(station, messages, busReady && link.answering(), timeMs, romId);
+            const Reading reading = family->read(bus, romId);
             if (link.ending())
                 return std::nullopt;
             table.SLAVE_TEMPERATURE[row] = family->text(reading);
@@ -316,26 +371,27 @@ std::optional<QList<Reading>> runMeasuringCycle(Station& station, SlaveListRende
 
 int cycleTransactions(const SlaveTable& table) {
     const int sensors = rowCount(table, isSensorRow);
+    const int monitors = monitorIds(table).size();
     int others = 0;
     for (int row = 0; row < SlaveTable::kRowCount; ++row) {
         if (const OtherFamily* family = otherFamilyOf(table, row))
             others += family->transactions;
     }
-    if (sensors == 0 && others == 0)
+    if (sensors == 0 && monitors == 0 && others == 0)
         return 0;
-    return kCheckTransactions + (sensors > 0 ? kConvertTransactions : 0) +
-           sensors * kReadTransactions + others;
+    const bool converting = sensors + monitors > 0;
+    return kCheckTransactions + (converting ? kConvertTransactions : 0) +
+           (monitors > 0 ? kMonitorsConvertTransactions : 0) + sensors * kReadTransactions +
+           monitors * kMonitorTransactions + others;
 }
 
 std::chrono::milliseconds cycleWireTime(const SlaveTable& table) {
     const int transactions = cycleTransactions(table);
     if (transactions == 0)
         return std::chrono::milliseconds(0);
-    Clock::Duration waits = conversionWait(table);
-    for (int row = 0; row < SlaveTable::kRowCount; ++row) {
-        if (const OtherFamily* family = otherFamilyOf(table, row))
-            waits += family->waits;
-    }
+    Clock::Duration waits = temperatureWait(table);
+    if (rowCount(table, isMonitorRow) > 0)
+        waits += 2 * kMonitorConversion;
     return std::chrono::ceil<std::chrono::milliseconds>(waits +
                                                         transactions * CommandLink::kWireTime);
 }

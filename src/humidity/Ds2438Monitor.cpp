@@ -1,9 +1,13 @@
 #include "humidity/Ds2438Monitor.h"
 
 #include "link/BusCheck.h"
+#include "link/BusCommands.h"
 #include "link/ByteRun.h"
+#include "link/CommandLink.h"
+#include "link/SilentRead.h"
 #include "registry/Station.h"
 #include "rom/Crc8.h"
+#include "rom/OneWireCommands.h"
 #include "rom/RomCommands.h"
 #include "rom/RomIdText.h"
 
@@ -28,40 +32,70 @@ constexpr std::chrono::milliseconds kConversionTime{10};
 
 using Page = std::array<quint8, 8>;
 
-enum class Attempt { Read, Failed, BusFailed };
+enum class Attempt { Read, Failed, Silent, BusFailed };
 
-// MATCH ROM and the bytes; false when the bus failed (told).
-bool send(Station& station, MessageSink& messages, const QString& romId,
-          std::initializer_list<quint8> bytes) {
-    if (!checkedMatchRom(station.link, messages, romId))
-        return false;
+// How each step reaches the device: after a bus check of its own for a read on its own, after a
+// plain reset within a cycle whose one bus check has passed.
+enum class Addressing { Checked, Reset };
+
+struct Access {
+    Station& station;
+    MessageSink& messages;
+    Addressing addressing;
+};
+
+bool address(const Access& access, const QString& romId) {
+    return access.addressing == Addressing::Checked
+               ? checkedMatchRom(access.station.link, access.messages, romId)
+               : addressSlave(access.station.link, access.messages, romId);
+}
+
+bool sendBytes(const Access& access, std::initializer_list<quint8> bytes) {
     ByteRun run;
     for (const quint8 byte : bytes)
         run.append(ByteOperation::write(byte));
-    return exchangeBytesOrTell(station.link, messages, run).has_value();
+    return exchangeBytesOrTell(access.station.link, access.messages, run).has_value();
 }
 
-bool convert(Station& station, MessageSink& messages, const QString& romId, quint8 command) {
-    if (!send(station, messages, romId, {command}))
+// MATCH ROM and the bytes; false when the bus failed (told) or nobody gave a presence pulse.
+bool send(const Access& access, const QString& romId, std::initializer_list<quint8> bytes) {
+    return address(access, romId) && sendBytes(access, bytes);
+}
+
+bool convert(const Access& access, const QString& romId, quint8 command) {
+    if (!send(access, romId, {command}))
         return false;
-    station.link.wait(kConversionTime);
+    access.station.link.wait(kConversionTime);
+    return true;
+}
+
+// The command to every device at once (SKIP ROM after a reset), then the conversion's wait.
+// The thermometers take CONVERT V (B4h) as READ POWER SUPPLY, which the next reset ends.
+bool convertEvery(const Access& access, quint8 command) {
+    CommandLink& link = access.station.link;
+    if (sendOrTell(link, access.messages, bus::kResetPresence, 0) != bus::kPresence ||
+        !sendBytes(access, {onewire::kSkipRom, command}))
+        return false;
+    link.wait(kConversionTime);
     return true;
 }
 
 // RECALL MEMORY and READ SCRATCHPAD of page 0, its CRC8 checked.
-Attempt readPageZeroOnce(Station& station, MessageSink& messages, const QString& romId,
-                         Page& page) {
-    if (!send(station, messages, romId, {kRecallMemory, 0}) ||
-        !checkedMatchRom(station.link, messages, romId))
-        return Attempt::BusFailed;
+Attempt readPageZeroOnce(const Access& access, const QString& romId, Page& page) {
+    // Without a presence pulse nobody answers; a link that failed has been told.
+    if (!send(access, romId, {kRecallMemory, 0}) || !address(access, romId))
+        return access.station.link.answering() ? Attempt::Silent : Attempt::BusFailed;
     ByteRun run{ByteOperation::write(kReadScratchpad), ByteOperation::write(0)};
     for (int index = 0; index < 9; ++index)
         run.append(ByteOperation::read());
-    const std::optional<QByteArray> answers = exchangeBytesOrTell(station.link, messages, run);
+    const std::optional<QByteArray> answers =
+        exchangeBytesOrTell(access.station.link, access.messages, run);
     if (!answers)
         return Attempt::BusFailed;
-    const std::span<const quint8> bytes(reinterpret_cast<const quint8*>(answers->constData()) + 2,
-                                        9);
+    const QByteArray read = answers->mid(2);
+    if (isSilentRead(read))
+        return Attempt::Silent;
+    const std::span<const quint8> bytes(reinterpret_cast<const quint8*>(read.constData()), 9);
     // Over the data and its own check byte the CRC is 0.
     if (crc8(bytes) != 0)
         return Attempt::Failed;
@@ -69,15 +103,19 @@ Attempt readPageZeroOnce(Station& station, MessageSink& messages, const QString&
     return Attempt::Read;
 }
 
-std::optional<Page> readPageZero(Station& station, MessageSink& messages, const QString& romId) {
+// The page, or why there is none.
+struct PageRead {
+    Attempt attempt = Attempt::Failed;
     Page page{};
-    Attempt attempt = readPageZeroOnce(station, messages, romId, page);
+};
+
+PageRead readPageZero(const Access& access, const QString& romId) {
+    PageRead read;
+    read.attempt = readPageZeroOnce(access, romId, read.page);
     // A bit lost on a long cable is seldom lost twice; a bus that failed is not asked again.
-    if (attempt == Attempt::Failed)
-        attempt = readPageZeroOnce(station, messages, romId, page);
-    if (attempt != Attempt::Read)
-        return std::nullopt;
-    return page;
+    if (read.attempt == Attempt::Failed)
+        read.attempt = readPageZeroOnce(access, romId, read.page);
+    return read;
 }
 
 double celsiusOf(const Page& page) {
@@ -89,24 +127,37 @@ double voltsOf(const Page& page) {
     return ((page[4] & 0x03) << 8 | page[3]) / 100.0;
 }
 
-// CONVERT V of `input`, right after a read of page 0 that gave its status byte, whose other
-// settings the write keeps.
-std::optional<double> convertVoltage(Station& station, MessageSink& messages, const QString& romId,
-                                     Ds2438Input input, quint8 status) {
+// The status byte that makes the device convert `input`, its other settings kept.
+quint8 statusFor(Ds2438Input input, quint8 status) {
     const quint8 configuration = status & kConfigurationBits;
-    const auto wanted = static_cast<quint8>(input == Ds2438Input::Vdd ? configuration | kAdBit
-                                                                      : configuration & ~kAdBit);
-    // The device converts what its scratchpad's AD bit asks for, as owserver relies on too; a
-    // COPY SCRATCHPAD each time would only wear the register's EEPROM, a cycle a minute for years.
-    if (wanted != configuration && !send(station, messages, romId, {kWriteScratchpad, 0, wanted}))
+    return static_cast<quint8>(input == Ds2438Input::Vdd ? configuration | kAdBit
+                                                         : configuration & ~kAdBit);
+}
+
+// The AD bit set for `input` when `status` shows it is not. The device converts what its
+// scratchpad's AD bit asks for, as owserver relies on too; a COPY SCRATCHPAD each time would
+// only wear the register's EEPROM, a cycle a minute for years.
+bool chooseInput(const Access& access, const QString& romId, Ds2438Input input, quint8 status) {
+    const quint8 wanted = statusFor(input, status);
+    return wanted == (status & kConfigurationBits) ||
+           send(access, romId, {kWriteScratchpad, 0, wanted});
+}
+
+// The voltage of `input` from page 0 read after its conversion; a device that kept the other
+// input measured the wrong voltage.
+std::optional<double> voltsRead(const PageRead& read, Ds2438Input input) {
+    if (read.attempt != Attempt::Read ||
+        ((read.page[0] & kAdBit) != 0) != (input == Ds2438Input::Vdd))
         return std::nullopt;
-    if (!convert(station, messages, romId, kConvertV))
+    return voltsOf(read.page);
+}
+
+// CONVERT V of `input`, right after a read of page 0 that gave its status byte.
+std::optional<double> convertVoltage(const Access& access, const QString& romId, Ds2438Input input,
+                                     quint8 status) {
+    if (!chooseInput(access, romId, input, status) || !convert(access, romId, kConvertV))
         return std::nullopt;
-    const std::optional<Page> page = readPageZero(station, messages, romId);
-    // A device that kept the other input measured the wrong voltage.
-    if (!page || ((*page)[0] & kAdBit) != (wanted & kAdBit))
-        return std::nullopt;
-    return voltsOf(*page);
+    return voltsRead(readPageZero(access, romId), input);
 }
 
 } // namespace
@@ -124,39 +175,91 @@ std::optional<double> hih4000Humidity(double vad, double vdd, double celsius) {
 }
 
 std::optional<double> readDs2438Temperature(Station& station, const QString& romId) {
-    if (!convert(station, station.messages, romId, kConvertT))
+    const Access access{station, station.messages, Addressing::Checked};
+    if (!convert(access, romId, kConvertT))
         return std::nullopt;
-    const std::optional<Page> page = readPageZero(station, station.messages, romId);
-    if (!page)
+    const PageRead read = readPageZero(access, romId);
+    if (read.attempt != Attempt::Read)
         return std::nullopt;
-    return celsiusOf(*page);
+    return celsiusOf(read.page);
 }
 
 std::optional<double> readDs2438Voltage(Station& station, const QString& romId, Ds2438Input input) {
-    const std::optional<Page> page = readPageZero(station, station.messages, romId);
-    if (!page)
+    const Access access{station, station.messages, Addressing::Checked};
+    const PageRead read = readPageZero(access, romId);
+    if (read.attempt != Attempt::Read)
         return std::nullopt;
-    return convertVoltage(station, station.messages, romId, input, (*page)[0]);
+    return convertVoltage(access, romId, input, read.page[0]);
 }
 
-std::optional<Ds2438Reading> readDs2438(Station& station, const QString& romId,
-                                        MessageSink* messages) {
-    MessageSink& tellTo = messages ? *messages : station.messages;
-    if (!convert(station, tellTo, romId, kConvertT))
+std::optional<Ds2438Reading> readDs2438(Station& station, const QString& romId) {
+    const Access access{station, station.messages, Addressing::Checked};
+    if (!convert(access, romId, kConvertT))
         return std::nullopt;
-    const std::optional<Page> page = readPageZero(station, tellTo, romId);
-    if (!page)
+    const PageRead read = readPageZero(access, romId);
+    if (read.attempt != Attempt::Read)
         return std::nullopt;
-    const std::optional<double> vad =
-        convertVoltage(station, tellTo, romId, Ds2438Input::Vad, (*page)[0]);
+    const std::optional<double> vad = convertVoltage(access, romId, Ds2438Input::Vad, read.page[0]);
     if (!vad)
         return std::nullopt;
     // VAD's read found AD clear, or it would have failed.
-    const std::optional<double> vdd = convertVoltage(station, tellTo, romId, Ds2438Input::Vdd,
-                                                     static_cast<quint8>((*page)[0] & ~kAdBit));
+    const std::optional<double> vdd =
+        convertVoltage(access, romId, Ds2438Input::Vdd, statusFor(Ds2438Input::Vad, read.page[0]));
     if (!vdd)
         return std::nullopt;
-    return Ds2438Reading{celsiusOf(*page), *vdd, *vad};
+    return Ds2438Reading{celsiusOf(read.page), *vdd, *vad};
+}
+
+QList<Ds2438Outcome> readEveryDs2438(Station& station, MessageSink& messages,
+                                     const QStringList& romIds) {
+    const Access access{station, messages, Addressing::Reset};
+    CommandLink& link = station.link;
+    QList<Ds2438Outcome> outcomes(romIds.size());
+    QList<Ds2438Reading> readings(romIds.size());
+    // Whether to go on with the device after a read: what it gave, when it gave it.
+    const auto read = [&](int index) -> std::optional<Page> {
+        const PageRead page = readPageZero(access, romIds[index]);
+        outcomes[index].silent = page.attempt == Attempt::Silent;
+        if (page.attempt != Attempt::Read)
+            return std::nullopt;
+        return page.page;
+    };
+    // The devices whose temperature came and that now measure VAD.
+    QList<int> measuring;
+    for (int index = 0; index < romIds.size() && link.answering() && !link.ending(); ++index) {
+        const std::optional<Page> page = read(index);
+        if (!page)
+            continue;
+        readings[index].celsius = celsiusOf(*page);
+        if (chooseInput(access, romIds[index], Ds2438Input::Vad, (*page)[0]))
+            measuring.append(index);
+    }
+    for (const Ds2438Input input : {Ds2438Input::Vad, Ds2438Input::Vdd}) {
+        if (measuring.isEmpty() || !link.answering() || link.ending() ||
+            !convertEvery(access, kConvertV))
+            return outcomes;
+        QList<int> next;
+        for (const int index : std::as_const(measuring)) {
+            if (!link.answering() || link.ending())
+                return outcomes;
+            const std::optional<Page> page = read(index);
+            const std::optional<double> volts =
+                page ? voltsRead(PageRead{Attempt::Read, *page}, input) : std::nullopt;
+            if (!volts)
+                continue;
+            if (input == Ds2438Input::Vad) {
+                readings[index].vad = *volts;
+                // Left measuring VDD at the end, its power-on setting.
+                if (chooseInput(access, romIds[index], Ds2438Input::Vdd, (*page)[0]))
+                    next.append(index);
+            } else {
+                readings[index].vdd = *volts;
+                outcomes[index].reading = readings[index];
+            }
+        }
+        measuring = next;
+    }
+    return outcomes;
 }
 
 } // namespace quentaris

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <optional>
 
@@ -46,8 +48,22 @@ std::optional<double> readDs2438Temperature(Station& station, const QString& rom
 // voltage in 10 mV steps.
 std::optional<double> readDs2438Voltage(Station& station, const QString& romId, Ds2438Input input);
 // The temperature, VAD and VDD, in that order: the device is left measuring VDD, its power-on
-// setting. Failures are told to `messages`, the station's when none is given.
-std::optional<Ds2438Reading> readDs2438(Station& station, const QString& romId,
-                                        MessageSink* messages = nullptr);
+// setting.
+std::optional<Ds2438Reading> readDs2438(Station& station, const QString& romId);
+
+// What the read of one DS2438 among many gave.
+struct Ds2438Outcome {
+    std::optional<Ds2438Reading> reading;
+    bool silent = false; // all 1s or all 0s, or no presence pulse: no such device answered
+};
+
+// Within a cycle whose bus check passed and whose CONVERT T to every device (SKIP ROM) has had
+// its 10 ms: each DS2438's temperature, then VAD and VDD with one CONVERT V of each for all of
+// them at once (SKIP ROM), each step addressed after a plain reset. Page 0 is checked and read
+// once more as above; a device that fails a step is asked nothing more. One outcome per id in
+// their order; the devices are left measuring VDD. Failures are told to `messages`; after the
+// link fails or the program starts ending, no device is asked again.
+QList<Ds2438Outcome> readEveryDs2438(Station& station, MessageSink& messages,
+                                     const QStringList& romIds);
 
 } // namespace quentaris

@@ -1,5 +1,6 @@
 #include "switches/Ds2408Switch.h"
 
+#include "link/SilentRead.h"
 #include "registry/Station.h"
 #include "rom/Crc16.h"
 #include "rom/RomIdText.h"
@@ -20,7 +21,7 @@ constexpr quint8 kPioLogicState = 0x88;
 constexpr int kRegisterBytes = 8;
 constexpr int kHeaderBytes = 3; // the command and its address, echoed
 
-enum class Attempt { Read, Failed, BusFailed };
+enum class Attempt { Read, Failed, Silent, BusFailed };
 
 Attempt readOnce(Station& station, const QString& romId, Ds2408State& state,
                  MessageSink* messages) {
@@ -31,6 +32,8 @@ Attempt readOnce(Station& station, const QString& romId, Ds2408State& state,
     const std::optional<QByteArray> answers = addressedRun(station, romId, run, messages);
     if (!answers)
         return Attempt::BusFailed;
+    if (isSilentRead(answers->mid(kHeaderBytes)))
+        return Attempt::Silent;
     const std::span<const quint8> bytes(reinterpret_cast<const quint8*>(answers->constData()),
                                         size_t(answers->size()));
     const int end = kHeaderBytes + kRegisterBytes;
@@ -60,13 +63,15 @@ bool isDs2408(const QString& romId) {
     return code && (*code)[0] == kDs2408Family;
 }
 
-std::optional<Ds2408State> readDs2408(Station& station, const QString& romId,
-                                      MessageSink* messages) {
+std::optional<Ds2408State> readDs2408(Station& station, const QString& romId, MessageSink* messages,
+                                      bool* silent) {
     Ds2408State state;
     Attempt attempt = readOnce(station, romId, state, messages);
     // A bit lost on a long cable is seldom lost twice; a bus that failed is not asked again.
     if (attempt == Attempt::Failed)
         attempt = readOnce(station, romId, state, messages);
+    if (silent)
+        *silent = attempt == Attempt::Silent;
     if (attempt != Attempt::Read)
         return std::nullopt;
     return state;

@@ -36,9 +36,10 @@ struct Ds2408State {
 // READ PIO REGISTERS from 0088h of the DS2408 with this ROM id (MATCH ROM) to the end of the page,
 // the CRC16 over command, address and data checked; a read that fails it is made once more.
 // Nullopt when none passed (no DS2408 answers, or the cable loses bits) or the bus failed (told to
-// `messages`, the station's when none is given).
+// `messages`, the station's when none is given). `silent`, when given, tells whether the line
+// gave all 1s or all 0s: no such device answered, and it was not asked again.
 std::optional<Ds2408State> readDs2408(Station& station, const QString& romId,
-                                      MessageSink* messages = nullptr);
+                                      MessageSink* messages = nullptr, bool* silent = nullptr);
 
 using Ds2408SwitchOutcome = SwitchOutcomeOf<Ds2408State>;
 

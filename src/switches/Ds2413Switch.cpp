@@ -1,5 +1,6 @@
 #include "switches/Ds2413Switch.h"
 
+#include "link/SilentRead.h"
 #include "registry/Station.h"
 #include "rom/RomIdText.h"
 #include "switches/AddressedRun.h"
@@ -14,12 +15,14 @@ constexpr quint8 kConfirmation = 0xAA;
 // Bits 2 to 7 of a PIO ACCESS WRITE's data byte mean nothing; the datasheet asks for 1s.
 constexpr quint8 kUnusedDataBits = 0xFC;
 
-std::optional<Ds2413State> readOnce(Station& station, const QString& romId, bool& busFailed,
-                                    MessageSink* messages) {
+// `ended` when no second read would help: the bus failed, or nobody answered.
+std::optional<Ds2413State> readOnce(Station& station, const QString& romId, bool& ended,
+                                    bool& silent, MessageSink* messages) {
     const std::optional<QByteArray> answers = addressedRun(
         station, romId, {ByteOperation::write(kPioAccessRead), ByteOperation::read()}, messages);
-    busFailed = !answers;
-    if (!answers)
+    silent = answers && isSilentRead(answers->mid(1));
+    ended = !answers || silent;
+    if (ended)
         return std::nullopt;
     return ds2413StateOf(static_cast<quint8>(answers->at(1)));
 }
@@ -43,13 +46,16 @@ std::optional<Ds2413State> ds2413StateOf(quint8 statusByte) {
     return state;
 }
 
-std::optional<Ds2413State> readDs2413(Station& station, const QString& romId,
-                                      MessageSink* messages) {
-    bool busFailed = false;
-    std::optional<Ds2413State> state = readOnce(station, romId, busFailed, messages);
+std::optional<Ds2413State> readDs2413(Station& station, const QString& romId, MessageSink* messages,
+                                      bool* silent) {
+    bool ended = false;
+    bool nobody = false;
+    std::optional<Ds2413State> state = readOnce(station, romId, ended, nobody, messages);
     // A bit lost on a long cable is seldom lost twice; a bus that failed is not asked again.
-    if (!state && !busFailed)
-        state = readOnce(station, romId, busFailed, messages);
+    if (!state && !ended)
+        state = readOnce(station, romId, ended, nobody, messages);
+    if (silent)
+        *silent = nobody;
     return state;
 }
 

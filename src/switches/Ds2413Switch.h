@@ -35,9 +35,10 @@ std::optional<Ds2413State> ds2413StateOf(quint8 statusByte);
 
 // PIO ACCESS READ of the DS2413 with this ROM id (MATCH ROM); a status byte that fails its
 // check is read once more. Nullopt when none passed or the bus failed (told to `messages`, the
-// station's when none is given).
+// station's when none is given). `silent`, when given, tells whether the line gave all 1s or all
+// 0s: no such device answered, and it was not asked again.
 std::optional<Ds2413State> readDs2413(Station& station, const QString& romId,
-                                      MessageSink* messages = nullptr);
+                                      MessageSink* messages = nullptr, bool* silent = nullptr);
 
 using SwitchOutcome = SwitchOutcomeOf<Ds2413State>;
 

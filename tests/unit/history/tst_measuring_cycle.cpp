@@ -128,8 +128,12 @@ private Q_SLOTS:
     void humidityMonitorsGiveTheirValues();
     void switchesGiveTheirOutputsAndPins();
     void eightChannelSwitchesGiveTheirOutputsAndPins();
+    void monitorsConvertTogether_data();
+    void monitorsConvertTogether();
     void otherFamiliesTellTheCyclesOwnSink_data();
     void otherFamiliesTellTheCyclesOwnSink();
+    void absentDevicesGiveNoAnswer_data();
+    void absentDevicesGiveNoAnswer();
 };
 
 void TestMeasuringCycle::healthyBusConvertsOnceAndReadsEachSensorOnce() {
@@ -597,8 +601,8 @@ void TestMeasuringCycle::humidityMonitorsGiveTheirValues() {
     QCOMPARE(bench.table().SLAVE_TEMPERATURE[1], QStringLiteral("20.00 °C / 50.1 %RH"));
     // Its wire time is what the cycle takes on a healthy bus; the device is left on VDD.
     QCOMPARE(qsizetype(cycleTransactions(bench.table())), bench.device.frames().size());
-    // The sensors' conversion, then its own three of 10 ms each.
-    QCOMPARE(bench.elapsedMs(), 750 + 30);
+    // Its temperature converts with the sensors'; then VAD and VDD, 10 ms each.
+    QCOMPARE(bench.elapsedMs(), 750 + 20);
     QCOMPARE(monitor.page(0)[0] & sim::Ds2438::kAdBit, sim::Ds2438::kAdBit);
     QCOMPARE(bench.framesOf(Frame{'W', sim::Ds2438::kCopyScratchpad}), 0);
 
@@ -673,12 +677,80 @@ void TestMeasuringCycle::eightChannelSwitchesGiveTheirOutputsAndPins() {
     QCOMPARE(qsizetype(cycleTransactions(bench.table())), bench.device.frames().size());
 }
 
+void TestMeasuringCycle::monitorsConvertTogether_data() {
+    QTest::addColumn<bool>("withSensors");
+    QTest::addColumn<int>("waitedMs");
+    // Their temperature converts with the sensors', or waits its own 10 ms.
+    QTest::newRow("beside sensors") << true << 750 + 20;
+    QTest::newRow("alone") << false << 10 + 20;
+}
+
+// Every DS2438 converts its temperature, VAD and VDD at once with the others: one CONVERT T and
+// two CONVERT V for the bus, however many there are, and each keeps its own values.
+void TestMeasuringCycle::monitorsConvertTogether() {
+    QFETCH(bool, withSensors);
+    QFETCH(int, waitedMs);
+    CycleBench bench;
+    if (!withSensors)
+        SlaveTable::empty(bench.table().SLAVE_ROM);
+    const double inputs[] = {1.00, 2.37, 3.10};
+    for (int index = 0; index < 3; ++index) {
+        const sim::RomCode rom = sim::romCode(sim::Ds2438::kFamily, 0x000005746610 + index);
+        sim::Ds2438& monitor = bench.bus().addDs2438(rom, 10.0 * index);
+        monitor.setVdd(5.0);
+        monitor.setVad(inputs[index]);
+        bench.table().SLAVE_ROM[4 + index] = sim::romIdText(rom);
+    }
+
+    const std::optional<QList<Reading>> readings = bench.cycle();
+    QVERIFY(readings);
+    for (int index = 0; index < 3; ++index) {
+        const Reading& read = readings->at(readings->size() - 3 + index);
+        QCOMPARE(read.verdict, ReadingOutcome::Checked);
+        QCOMPARE(read.celsius, std::optional(10.0 * index));
+        QCOMPARE(read.values.mid(0, 2),
+                 (QList<ReadingValue>{{"VDD", "V", 5.0}, {"VAD", "V", inputs[index]}}));
+    }
+    QCOMPARE(bench.framesOf(Frame{'W', onewire::kConvertT}), 1);
+    QCOMPARE(bench.framesOf(Frame{'W', sim::Ds2438::kConvertV}), 2);
+    QCOMPARE(bench.elapsedMs(), waitedMs);
+    QCOMPARE(qsizetype(cycleTransactions(bench.table())), bench.device.frames().size());
+    QCOMPARE(cycleWireTime(bench.table()),
+             std::chrono::ceil<std::chrono::milliseconds>(std::chrono::milliseconds(waitedMs) +
+                                                          cycleTransactions(bench.table()) *
+                                                              CommandLink::kWireTime));
+    QCOMPARE(bench.messages.texts, QStringList());
+}
+
 void TestMeasuringCycle::otherFamiliesTellTheCyclesOwnSink_data() {
     QTest::addColumn<int>("family");
     QTest::newRow("DS2423") << int(sim::Ds2423::kFamily);
     QTest::newRow("DS2438") << int(sim::Ds2438::kFamily);
     QTest::newRow("DS2413") << int(sim::Ds2413::kFamily);
     QTest::newRow("DS2408") << int(sim::Ds2408::kFamily);
+}
+
+void TestMeasuringCycle::absentDevicesGiveNoAnswer_data() {
+    otherFamiliesTellTheCyclesOwnSink_data();
+}
+
+// A device gone from a bus that answers reads as all 1s: nobody answered, which is no damage,
+// and it is not asked twice.
+void TestMeasuringCycle::absentDevicesGiveNoAnswer() {
+    QFETCH(int, family);
+    CycleBench bench;
+    const QString absent = sim::romIdText(sim::romCode(quint8(family), 0x00000574660B));
+    bench.table().SLAVE_ROM[1] = absent;
+
+    const std::optional<QList<Reading>> readings = bench.cycle();
+    QVERIFY(readings);
+    QCOMPARE(readings->at(1).verdict, ReadingOutcome::NoAnswer);
+    QVERIFY(readings->at(1).values.isEmpty());
+    QCOMPARE(bench.table().health.value(absent).lastReading,
+             std::optional(ReadingOutcome::NoAnswer));
+    for (const int index : {0, 2, 3})
+        QCOMPARE(readings->at(index).verdict, ReadingOutcome::Checked);
+    QCOMPARE(bench.messages.texts, QStringList());
 }
 
 // A series hands the cycle a sink that tells an outage once and never waits for a click; a read

@@ -174,11 +174,11 @@ void TestDs2438Monitor::aDamagedScratchpadIsReadOnceMore() {
 void TestDs2438Monitor::aMissingDeviceGivesNoReading() {
     MonitorBench bench;
     const QString absent = sim::romIdText(sim::romCode(0x26, 0x999));
-    // Nobody drives the line: all 1s, whose check byte never matches.
+    // Nobody drives the line: all 1s, which no second read would change.
     QCOMPARE(readDs2438(bench.sim.station, absent), std::nullopt);
     QCOMPARE(readDs2438Temperature(bench.sim.station, absent), std::nullopt);
     QCOMPARE(readDs2438Voltage(bench.sim.station, absent, Ds2438Input::Vdd), std::nullopt);
-    QCOMPARE(bench.sent(0xBE), 6);
+    QCOMPARE(bench.sent(0xBE), 3);
     QCOMPARE(bench.sim.messages.texts, QStringList());
 }
 
