@@ -1,5 +1,7 @@
 #include "views/Form_SEARCH.h"
 
+#include "chain/TableAlongCable.h"
+#include "link/MessageSink.h"
 #include "registry/Station.h"
 #include "rom/RomSearch.h"
 #include "ui_Form_SEARCH.h"
@@ -35,11 +37,13 @@ public:
         if (view_.loaded_)
             view_.ui_->List1->clear();
     }
-    void addFound(const QString& romId) override {
+    void addFound(const QString& romId) override { addFoundLine(romId, romId); }
+    // The line of a found code, the code's mark beside whatever text shows it.
+    void addFoundLine(const QString& romId, const QString& text) {
         if (!view_.loaded_)
             return;
         // A code whose check byte is wrong is listed as found, with its mark.
-        auto* item = new QListWidgetItem(romId);
+        auto* item = new QListWidgetItem(text);
         const SlaveMark mark = slaveMark(romId, SlaveHealth());
         showSlaveMark(*item, mark, slaveMarkText(mark));
         view_.ui_->List1->addItem(item);
@@ -77,7 +81,26 @@ SearchDisplay& Form_SEARCH::display() {
 }
 
 void Form_SEARCH::Command_SEARCH_Click() {
-    station_.gate.run([this] { searchAndListSlaves(station_, *display_, mainList_, true); });
+    if (!ui_->Check_REIHENFOLGE->isChecked()) {
+        station_.gate.run([this] { searchAndListSlaves(station_, *display_, mainList_, true); });
+        return;
+    }
+    TableOrdering ordering;
+    station_.gate.run([&] { ordering = searchAlongCable(station_, *display_, mainList_, true); });
+    if (ordering.ordered)
+        listFoundAlongCable(ordering.chained);
+    // Told once the bus is free again: the box waits for OK.
+    if (!ordering.message.isEmpty())
+        station_.messages.showMessage(ordering.message);
+}
+
+void Form_SEARCH::listFoundAlongCable(int chained) {
+    display_->clearFound();
+    const SlaveTable& table = station_.table;
+    for (int row = 0; row < SlaveTable::kRowCount && table.inUse(row); ++row) {
+        const QString& romId = table.SLAVE_ROM[row];
+        display_->addFoundLine(romId, row < chained ? placedRomIdText(row + 1, romId) : romId);
+    }
 }
 
 void Form_SEARCH::MENUE_END_Click() {
@@ -125,6 +148,7 @@ void Form_SEARCH::resetToDesign() {
     ui_->Text_ROM_ID_STRING->clear();
     ui_->List1->clear();
     ui_->Check_SCHLIESSEN->setChecked(true);
+    ui_->Check_REIHENFOLGE->setChecked(false);
     setWindowTitle(QStringLiteral("Form1"));
 }
 

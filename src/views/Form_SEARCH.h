@@ -19,6 +19,8 @@ class SlaveListRenderer;
 // the count in the caption. It is the ROM search's display. "Loaded" is a state of the one window
 // object, never a new object: unloading hides it and loading again resets it to its design, so
 // that a window closed in the middle of its own search is never destroyed under that search.
+// "Reihenfolge am Kabel" ticked, its SEARCH then puts the DS28EA00s first in their order along
+// the cable, in the table and both lists, or tells why the chain gave none.
 class Form_SEARCH final : public QMainWindow {
     Q_OBJECT
 public:
@@ -43,6 +45,9 @@ private:
     void showView();
     void unload();
     void resetToDesign();
+    // The found list in the table's order after the chain order was taken: the first `chained`
+    // rows with their places along the cable.
+    void listFoundAlongCable(int chained);
 
     std::unique_ptr<Ui::Form_SEARCH> ui_;
     Station& station_;

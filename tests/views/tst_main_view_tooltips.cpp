@@ -97,7 +97,7 @@ void TestMainViewTooltips::everyButtonAndEntrySaysWhatItDoes_data() {
     // Buttons include the check boxes; entries the menus themselves, the dash lines and the list
     // line's context entry.
     QTest::newRow("main view") << View::Main << 8 << 41;
-    QTest::newRow("search view") << View::Search << 2 << 1;
+    QTest::newRow("search view") << View::Search << 3 << 1;
     QTest::newRow("console") << View::Console << 45 << 5;
 }
 
