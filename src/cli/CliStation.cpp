@@ -4,6 +4,7 @@
 #include "link/BusCheck.h"
 #include "registry/CommentFiles.h"
 #include "registry/ConfigFile.h"
+#include "registry/VoltageMonitors.h"
 
 #include <QDir>
 
@@ -47,6 +48,7 @@ void CliStation::loadConfiguration() {
     kindKnown_ = kind.has_value();
     for (qsizetype row = 0; row < contents.rows.size(); ++row)
         station_.table.SLAVE_ROM[row] = contents.rows[row];
+    station_.voltageMonitors = readVoltageMonitors(options_.folder);
     MAKE_SLAVES_FOLDER(options_.folder);
 }
 

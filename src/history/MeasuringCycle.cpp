@@ -173,12 +173,17 @@ Reading readSlave(CycleBus& bus, const QString& romId,
     return slaveReading(bus, romId, state, silent, fill);
 }
 
-// A DS2438's temperature, its supply and input voltages and the humidity they give.
-void fillMonitor(Reading& reading, const Ds2438Reading& read) {
+// A DS2438's temperature and its supply and input voltages.
+void fillVoltages(Reading& reading, const Ds2438Reading& read) {
     reading.celsius = read.celsius;
     const QString volts = QStringLiteral("V");
     reading.values = {{QStringLiteral("VDD"), volts, read.vdd},
                       {QStringLiteral("VAD"), volts, read.vad}};
+}
+
+// The same and the humidity they give.
+void fillMonitor(Reading& reading, const Ds2438Reading& read) {
+    fillVoltages(reading, read);
     if (const std::optional<double> humidity = hih4000Humidity(read.vad, read.vdd, read.celsius))
         reading.values.append({QStringLiteral("humidity"), QStringLiteral("%RH"), *humidity});
 }
@@ -186,17 +191,27 @@ void fillMonitor(Reading& reading, const Ds2438Reading& read) {
 // Read with every other DS2438 before the rows.
 Reading monitorReading(CycleBus& bus, const QString& romId) {
     const Ds2438Outcome outcome = bus.monitors.value(romId);
-    return slaveReading(bus, romId, outcome.reading, outcome.silent, fillMonitor);
+    const bool voltageOnly = bus.station.voltageMonitors.contains(romId.toUpper());
+    return slaveReading(bus, romId, outcome.reading, outcome.silent,
+                        voltageOnly ? fillVoltages : fillMonitor);
 }
 
 QString monitorText(const Reading& reading) {
     if (!reading.celsius)
         return QStringLiteral("?");
     QString text = QString::number(*reading.celsius, 'f', 2) + QStringLiteral(" °C");
-    for (const ReadingValue& value : reading.values) {
-        if (value.quantity == QLatin1String("humidity"))
-            text += QStringLiteral(" / %1 %RH").arg(value.value, 0, 'f', 1);
-    }
+    // The humidity, or for a monitor of a voltage alone its VAD.
+    const auto valueOf = [&reading](QLatin1String quantity) -> std::optional<double> {
+        for (const ReadingValue& value : reading.values) {
+            if (value.quantity == quantity)
+                return value.value;
+        }
+        return std::nullopt;
+    };
+    if (const std::optional<double> humidity = valueOf(QLatin1String("humidity")))
+        return text + QStringLiteral(" / %1 %RH").arg(*humidity, 0, 'f', 1);
+    if (const std::optional<double> vad = valueOf(QLatin1String("VAD")))
+        return text + QStringLiteral(" / %1 V").arg(*vad, 0, 'f', 2);
     return text;
 }
 

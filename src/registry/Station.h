@@ -4,6 +4,9 @@
 #include "link/OperationGate.h"
 #include "registry/SlaveTable.h"
 
+#include <QSet>
+#include <QString>
+
 namespace quentaris {
 
 class MessageSink;
@@ -20,6 +23,8 @@ struct Station {
     OperationGate gate;
     SlaveTable table;
     MessageSink& messages;
+    // The DS2438s with only a voltage on VAD, whose readings have no humidity (VoltageMonitors.h).
+    QSet<QString> voltageMonitors;
 };
 
 } // namespace quentaris

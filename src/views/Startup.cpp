@@ -2,6 +2,7 @@
 
 #include "registry/ConfigFile.h"
 #include "registry/Station.h"
+#include "registry/VoltageMonitors.h"
 #include "views/FormLook.h"
 #include "views/Form_HAUPT.h"
 
@@ -13,6 +14,7 @@ void Main(Form_HAUPT& mainView, Station& station, std::optional<InterfaceKind> i
     LOAD_CONFIG(station, mainView.programFolder(), mainView);
     if (interfaceKind)
         station.link.setKind(*interfaceKind);
+    station.voltageMonitors = readVoltageMonitors(mainView.programFolder());
     MAKE_SLAVES_FOLDER(mainView.programFolder());
 }
 

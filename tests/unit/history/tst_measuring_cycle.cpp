@@ -128,6 +128,7 @@ private Q_SLOTS:
     void humidityMonitorsGiveTheirValues();
     void switchesGiveTheirOutputsAndPins();
     void eightChannelSwitchesGiveTheirOutputsAndPins();
+    void voltageMonitorsHaveNoHumidity();
     void monitorsConvertTogether_data();
     void monitorsConvertTogether();
     void otherFamiliesTellTheCyclesOwnSink_data();
@@ -675,6 +676,23 @@ void TestMeasuringCycle::eightChannelSwitchesGiveTheirOutputsAndPins() {
                               "sensed.7"}));
     QCOMPARE(bench.table().SLAVE_TEMPERATURE[1], QStringLiteral("ein: 3"));
     QCOMPARE(qsizetype(cycleTransactions(bench.table())), bench.device.frames().size());
+}
+
+// A DS2438 named as a monitor of a voltage alone: a humidity from its VAD would mean nothing.
+void TestMeasuringCycle::voltageMonitorsHaveNoHumidity() {
+    CycleBench bench;
+    const sim::RomCode rom = sim::romCode(sim::Ds2438::kFamily, 0x000005746606);
+    sim::Ds2438& monitor = bench.bus().addDs2438(rom, 20.0);
+    monitor.setVdd(5.0);
+    monitor.setVad(1.25);
+    bench.table().SLAVE_ROM[1] = sim::romIdText(rom).toLower();
+    bench.station.voltageMonitors = {sim::romIdText(rom)};
+
+    const std::optional<QList<Reading>> readings = bench.cycle();
+    QVERIFY(readings);
+    QCOMPARE(readings->at(1).verdict, ReadingOutcome::Checked);
+    QCOMPARE(readings->at(1).values, (QList<ReadingValue>{{"VDD", "V", 5.0}, {"VAD", "V", 1.25}}));
+    QCOMPARE(bench.table().SLAVE_TEMPERATURE[1], QStringLiteral("20.00 °C / 1.25 V"));
 }
 
 void TestMeasuringCycle::monitorsConvertTogether_data() {
