@@ -1,5 +1,6 @@
 #include "export/MqttMessages.h"
 
+#include "history/SwitchValues.h"
 #include "rom/FamilyTable.h"
 
 #include <QDateTime>
@@ -63,6 +64,10 @@ QString stateTopic(const QString& busName, const QString& romId) {
     return QStringLiteral("quentaris/%1/%2/state").arg(busName, romId);
 }
 
+QString commandTopic(const QString& busName, const QString& romId, const QString& quantity) {
+    return QStringLiteral("quentaris/%1/%2/%3/set").arg(busName, romId, quantity);
+}
+
 QByteArray statePayload(const Reading& reading, const QString& comment) {
     QJsonObject values;
     for (const ReadingValue& value : reading.values)
@@ -80,7 +85,7 @@ QByteArray statePayload(const Reading& reading, const QString& comment) {
 }
 
 QList<Discovery> discoveriesOf(const QString& busName, const Reading& reading,
-                               const QString& comment, int intervalSeconds) {
+                               const QString& comment, int intervalSeconds, bool writable) {
     const QString& romId = reading.romId;
     const QJsonObject device{
         {QStringLiteral("identifiers"), QJsonArray{uniqueId(romId)}},
@@ -88,12 +93,15 @@ QList<Discovery> discoveriesOf(const QString& busName, const Reading& reading,
         {QStringLiteral("model"), familyName(romId)},
         {QStringLiteral("manufacturer"), QStringLiteral("Maxim Integrated (1-Wire)")},
     };
+    const QStringList outputs = switchOutputQuantities(romId);
     QList<Discovery> discoveries;
     for (const ValueRow& row : valueRows(reading)) {
         if (row.quantity.isEmpty())
             continue;
         const bool temperature = row.quantity == kTemperatureQuantity;
         const bool state = row.unit == kStateUnit;
+        const bool isOutput = outputs.contains(row.quantity);
+        const bool asSwitch = writable && isOutput;
         const QString id =
             temperature ? uniqueId(romId) : uniqueId(romId) + u'_' + objectId(row.quantity);
         QJsonObject config{
@@ -120,14 +128,37 @@ QList<Discovery> discoveriesOf(const QString& busName, const Reading& reading,
         // The device's main entity is named by the device alone, the others by their quantity.
         config.insert(QStringLiteral("name"),
                       temperature ? QJsonValue(QJsonValue::Null) : QJsonValue(row.quantity));
-        for (const auto& [key, value] : entityKind(row.unit))
-            config.insert(key, value);
-        if (intervalSeconds > 0)
-            config.insert(QStringLiteral("expire_after"), kIntervalsUntilExpired * intervalSeconds);
+        QString platform = state ? QStringLiteral("binary_sensor") : QStringLiteral("sensor");
+        if (asSwitch) {
+            // Its state renders as "1" or "0" as a binary sensor's does; the commands are Home
+            // Assistant's defaults. No expiry: the bus's availability tells when it is gone.
+            platform = QStringLiteral("switch");
+            config.insert(QStringLiteral("state_on"), QStringLiteral("1"));
+            config.insert(QStringLiteral("state_off"), QStringLiteral("0"));
+            config.insert(QStringLiteral("command_topic"),
+                          commandTopic(busName, romId, row.quantity));
+            config.insert(QStringLiteral("payload_on"), QString::fromLatin1(kCommandOn));
+            config.insert(QStringLiteral("payload_off"), QString::fromLatin1(kCommandOff));
+            // Delivered at least once: switching twice to one state does no harm.
+            config.insert(QStringLiteral("qos"), 1);
+        } else {
+            for (const auto& [key, value] : entityKind(row.unit))
+                config.insert(key, value);
+            if (intervalSeconds > 0)
+                config.insert(QStringLiteral("expire_after"),
+                              kIntervalsUntilExpired * intervalSeconds);
+        }
+        const auto configTopic = [&id](const QString& kind) {
+            return QStringLiteral("homeassistant/%1/%2/config").arg(kind, id);
+        };
         discoveries.append(
-            {QStringLiteral("homeassistant/%1/%2/config")
-                 .arg(state ? QStringLiteral("binary_sensor") : QStringLiteral("sensor"), id),
-             QJsonDocument(config).toJson(QJsonDocument::Compact)});
+            {configTopic(platform), QJsonDocument(config).toJson(QJsonDocument::Compact)});
+        // An output announced as the other kind by an earlier run is removed (an empty retained
+        // config), or Home Assistant would keep offering a switch nobody listens to.
+        if (isOutput)
+            discoveries.append(
+                {configTopic(asSwitch ? QStringLiteral("binary_sensor") : QStringLiteral("switch")),
+                 QByteArray()});
     }
     return discoveries;
 }

@@ -2,6 +2,7 @@
 
 #include "export/MqttMessages.h"
 #include "export/RetryClock.h"
+#include "history/SwitchValues.h"
 #include "rom/RomIdText.h"
 
 #include <QDeadlineTimer>
@@ -55,8 +56,10 @@ bool fitsTopicLevel(const QString& text) {
 struct MqttPublisher::Client {
     struct Slave {
         QByteArray state;
+        QString comment;
         QList<mqtt::Discovery> discovery;
         QList<mqtt::Discovery> announced; // those sent on this connection; empty: none yet
+        bool listening = false;           // to its command topics, on this connection
     };
 
     Client(MqttPublisher& owner, MqttSettings settings, RetryClock* injectedClock)
@@ -75,6 +78,8 @@ struct MqttPublisher::Client {
     void stop(bool notify);
     void publishReadings(const QList<Reading>& readings,
                          const std::function<QString(const QString&)>& commentOf);
+    void publishReadBack(const Reading& reading);
+    void publishStateAgain(const QString& romId);
 
     // After every call into the library: handles what its callbacks recorded, watches its
     // current socket and schedules a reconnect when the connection is gone.
@@ -94,12 +99,22 @@ struct MqttPublisher::Client {
     void announceAll();
     void sendSlave(const QString& romId, Slave& slave);
     void publish(const QString& topic, const QByteArray& payload);
+    // The connection is gone: what was sent on it is to be sent again on the next.
+    void forgetConnection();
+    // Tells the commands received since the last call, or why they are not taken.
+    void takeCommands();
 
     static void onConnect(mosquitto*, void* self, int code) {
         static_cast<Client*>(self)->connacks.push_back(code);
     }
     static void onPublish(mosquitto*, void* self, int mid) {
         static_cast<Client*>(self)->unacknowledged.erase(mid);
+    }
+    static void onMessage(mosquitto*, void* self, const mosquitto_message* message) {
+        const QByteArray payload(static_cast<const char*>(message->payload),
+                                 std::min<qsizetype>(message->payloadlen, mqtt::kKeptPayload));
+        static_cast<Client*>(self)->received.push_back(
+            {QString::fromUtf8(message->topic), payload, message->payloadlen, message->retain});
     }
 
     MqttPublisher& owner;
@@ -125,6 +140,8 @@ struct MqttPublisher::Client {
     QString lastError;
     std::vector<int> connacks;
     std::set<int> unacknowledged;
+    std::vector<mqtt::ReceivedMessage> received;
+    std::set<QString> retainedTold; // the command topics whose retained message was told
     // The newest state of every slave seen: all that is kept while the broker is away.
     std::map<QString, Slave> slaves;
 };
@@ -166,6 +183,7 @@ bool MqttPublisher::Client::start(QString& error) {
     }
     mosquitto_connect_callback_set(mosq, onConnect);
     mosquitto_publish_callback_set(mosq, onPublish);
+    mosquitto_message_callback_set(mosq, onMessage);
 
     int rc = MOSQ_ERR_SUCCESS;
     if (!settings.user.isEmpty()) {
@@ -258,9 +276,7 @@ void MqttPublisher::Client::settle() {
                 shortConnections = 0;
                 nextRetry = kFirstRetry;
             }
-            unacknowledged.clear();
-            for (auto& entry : slaves)
-                entry.second.announced.clear();
+            forgetConnection();
         }
         if (!refused && !clock.scheduled()) {
             clock.schedule(nextRetry, [this] {
@@ -309,6 +325,33 @@ void MqttPublisher::Client::settle() {
         Q_EMIT owner.connectedChanged(true);
     if (wentDown)
         Q_EMIT owner.connectedChanged(false);
+    takeCommands();
+}
+
+void MqttPublisher::Client::forgetConnection() {
+    unacknowledged.clear();
+    for (auto& entry : slaves) {
+        entry.second.announced.clear();
+        entry.second.listening = false;
+    }
+}
+
+void MqttPublisher::Client::takeCommands() {
+    if (received.empty())
+        return;
+    QSet<QString> watched;
+    for (const auto& entry : slaves)
+        watched.insert(entry.first);
+    // Taken first: a receiver may run the event loop, and more may come meanwhile.
+    for (const mqtt::ReceivedMessage& message : std::exchange(received, {})) {
+        const std::variant<mqtt::SwitchCommand, QString> command =
+            mqtt::switchCommandOf(settings.busName, message, watched);
+        if (const auto* taken = std::get_if<mqtt::SwitchCommand>(&command))
+            Q_EMIT owner.switchCommanded(*taken);
+        // The broker replays a retained message at every connection: told once.
+        else if (!message.retained || retainedTold.insert(message.topic).second)
+            tell(std::get<QString>(command));
+    }
 }
 
 void MqttPublisher::Client::noteResult(int result) {
@@ -369,6 +412,13 @@ void MqttPublisher::Client::sendSlave(const QString& romId, Slave& slave) {
         slave.announced = slave.discovery;
     }
     publish(mqtt::stateTopic(settings.busName, romId), slave.state);
+    if (settings.writable && !slave.listening) {
+        for (const QString& output : switchOutputQuantities(romId))
+            mosquitto_subscribe(
+                mosq, nullptr,
+                mqtt::commandTopic(settings.busName, romId, output).toUtf8().constData(), kQos);
+        slave.listening = true;
+    }
 }
 
 void MqttPublisher::Client::announceAll() {
@@ -387,9 +437,10 @@ void MqttPublisher::Client::publishReadings(
         const QString comment = commentOf ? commentOf(reading.romId) : QString();
         Slave& slave = slaves[reading.romId];
         slave.state = mqtt::statePayload(reading, comment);
+        slave.comment = comment;
         // A failed reading names no values: the entities stay as the last good one named them.
-        if (QList<mqtt::Discovery> discoveries =
-                mqtt::discoveriesOf(settings.busName, reading, comment, settings.intervalSeconds);
+        if (QList<mqtt::Discovery> discoveries = mqtt::discoveriesOf(
+                settings.busName, reading, comment, settings.intervalSeconds, settings.writable);
             !discoveries.isEmpty())
             slave.discovery = std::move(discoveries);
         if (isConnected)
@@ -397,6 +448,22 @@ void MqttPublisher::Client::publishReadings(
     }
     if (mosq)
         settle();
+}
+
+void MqttPublisher::Client::publishReadBack(const Reading& reading) {
+    const auto found = slaves.find(reading.romId);
+    if (found == slaves.end())
+        return;
+    found->second.state = mqtt::statePayload(reading, found->second.comment);
+    publishStateAgain(reading.romId);
+}
+
+void MqttPublisher::Client::publishStateAgain(const QString& romId) {
+    const auto found = slaves.find(romId);
+    if (found == slaves.end() || !isConnected)
+        return;
+    publish(mqtt::stateTopic(settings.busName, romId), found->second.state);
+    settle();
 }
 
 void MqttPublisher::Client::stop(bool notify) {
@@ -427,9 +494,8 @@ void MqttPublisher::Client::stop(bool notify) {
     mosq = nullptr;
     isConnected = false;
     connacks.clear();
-    unacknowledged.clear();
-    for (auto& entry : slaves)
-        entry.second.announced.clear();
+    received.clear();
+    forgetConnection();
     if (wasConnected && notify)
         Q_EMIT owner.connectedChanged(false);
 }
@@ -445,6 +511,14 @@ bool MqttPublisher::start(QString& error) {
 
 void MqttPublisher::stop() {
     client_->stop(true);
+}
+
+void MqttPublisher::publishReadBack(const Reading& reading) {
+    client_->publishReadBack(reading);
+}
+
+void MqttPublisher::publishStateAgain(const QString& romId) {
+    client_->publishStateAgain(romId);
 }
 
 bool MqttPublisher::connected() const {

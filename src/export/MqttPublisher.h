@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/MqttCommands.h"
 #include "history/Reading.h"
 
 #include <QList>
@@ -25,6 +26,9 @@ struct MqttSettings {
     QString busName;         // <bus> in quentaris/<bus>/<ROM id>/state
     int intervalSeconds = 0; // of the series: states older than a few are taken as gone
     QString clientId;        // empty: the bus name and a random part, unique per process
+    // The outputs of the switches published (DS2413, DS2408) are announced as switches, and
+    // their commands are taken: see switchCommanded().
+    bool writable = false;
 };
 
 // Host, port, TLS and user from "mqtt://[user@]host[:port]" or "mqtts://..."; nullopt with
@@ -35,6 +39,9 @@ std::optional<MqttSettings> parseMqttUrl(const QString& url, QString& error);
 // quentaris/<bus>/<ROM id>/state, the bus's availability (online/offline, with a last will) and
 // Home Assistant discovery messages. Connects and reconnects in the background with back-off;
 // while the broker is away only the newest state per slave is kept and published on return.
+// When writable, it subscribes to the command topics of the outputs of the slaves it publishes
+// after each connection, and tells each command that passes switchCommandOf(); it subscribes to
+// nothing otherwise.
 class MqttPublisher : public QObject {
     Q_OBJECT
 public:
@@ -53,6 +60,12 @@ public:
     // The state of each reading; `commentOf` names the slave in the discovery message.
     void publishReadings(const QList<Reading>& readings,
                          const std::function<QString(const QString& romId)>& commentOf);
+    // The state of a reading made between the cycles (a switch's, read back after a command),
+    // its slave named as its last cycle named it; nothing for a slave no cycle published.
+    void publishReadBack(const Reading& reading);
+    // The slave's newest state once more, so that a switch Home Assistant shows as switched
+    // returns to it.
+    void publishStateAgain(const QString& romId);
 
 Q_SIGNALS:
     void connectedChanged(bool connected);
@@ -62,6 +75,9 @@ Q_SIGNALS:
     // One line for the operator at each change of the connection: connected, lost, cannot be
     // reached, refused. It names the broker's host and port, never the password.
     void news(const QString& text);
+    // A command for an output of a slave published here (only when writable). Commands that
+    // are not taken are told through news(), a retained one once per topic.
+    void switchCommanded(const mqtt::SwitchCommand& command);
 
 private:
     struct Client;

@@ -165,6 +165,8 @@ private Q_SLOTS:
     void stateAndDiscoveryOfEachReading_data();
     void stateAndDiscoveryOfEachReading();
     void valuesBecomeEntitiesOfTheirKind();
+    void outputsAreSwitchesOnlyWhenWritable_data();
+    void outputsAreSwitchesOnlyWhenWritable();
     void discoveryOncePerSlaveAndConnection();
     void stopFlushesStatesAndSaysOffline();
     void lastWillWhenThePublisherIsKilled();
@@ -408,6 +410,71 @@ void TestMqttPublisher::valuesBecomeEntitiesOfTheirKind() {
     }
     // A counter has no temperature entity.
     QVERIFY(retained(broker, "homeassistant/sensor/quentaris_" + counter + "/config").isEmpty());
+}
+
+void TestMqttPublisher::outputsAreSwitchesOnlyWhenWritable_data() {
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("writable") << true;
+    QTest::newRow("read-only") << false;
+}
+
+void TestMqttPublisher::outputsAreSwitchesOnlyWhenWritable() {
+    QFETCH(bool, writable);
+    MosquittoBroker broker;
+    QVERIFY(broker.start());
+    const QString switcher = QStringLiteral("E00000000001D23A");
+    Reading switched = reading(switcher, std::nullopt);
+    switched.values = {{"PIO.A", kStateUnit, 1},
+                       {"PIO.B", kStateUnit, 0},
+                       {"sensed.A", kStateUnit, 0},
+                       {"sensed.B", kStateUnit, 1}};
+    // A run of the other kind came first: what it announced goes.
+    for (const bool each : {!writable, writable}) {
+        MqttSettings settings = settingsFor(broker.port(), QStringLiteral("hall"));
+        settings.intervalSeconds = kIntervalSeconds;
+        settings.writable = each;
+        MqttPublisher publisher(settings);
+        QString error;
+        QVERIFY2(publisher.start(error), qPrintable(error));
+        publisher.publishReadings({switched}, noComment);
+        publisher.stop();
+    }
+
+    const QString id = "quentaris_" + switcher + "_PIO_A";
+    const auto topic = [](const char* platform, const QString& object) {
+        return QStringLiteral("homeassistant/%1/%2/config").arg(QLatin1String(platform), object);
+    };
+    const auto config = [&](const char* platform, const QString& object) {
+        return retained(broker, topic(platform, object));
+    };
+    // A retained message comes at once: a second is long enough to see there is none.
+    const auto gone = [&](const char* platform, const QString& object) {
+        return retainedMessages(broker.port(), topic(platform, object), 1, 1).isEmpty();
+    };
+    QVERIFY(gone(writable ? "binary_sensor" : "switch", id));
+    const QJsonObject output = json(config(writable ? "switch" : "binary_sensor", id));
+    QCOMPARE(output.value("unique_id").toString(), id);
+    // A pin is never a switch.
+    QVERIFY(!json(config("binary_sensor", "quentaris_" + switcher + "_sensed_A")).isEmpty());
+    QVERIFY(gone("switch", "quentaris_" + switcher + "_sensed_A"));
+    if (writable) {
+        QCOMPARE(output.value("command_topic").toString(),
+                 "quentaris/hall/" + switcher + "/PIO.A/set");
+        QCOMPARE((QStringList{
+                     output.value("payload_on").toString(), output.value("payload_off").toString(),
+                     output.value("state_on").toString(), output.value("state_off").toString()}),
+                 (QStringList{"ON", "OFF", "1", "0"}));
+        QVERIFY(!output.contains("expire_after"));
+    } else {
+        QVERIFY(!output.contains("command_topic"));
+        QCOMPARE(output.value("expire_after"), QJsonValue(3 * kIntervalSeconds));
+    }
+    // Home Assistant compares what the template renders with the state's payloads.
+    const QByteArray state = retained(broker, "quentaris/hall/" + switcher + "/state");
+    const QString valueTemplate = output.value("value_template").toString();
+    QCOMPARE(renderedByHomeAssistant(
+                 {{valueTemplate, state}, {valueTemplate, withVerdict(state, "no answer")}}),
+             (QStringList{"1", "None"}));
 }
 
 void TestMqttPublisher::discoveryOncePerSlaveAndConnection() {
