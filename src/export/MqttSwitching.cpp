@@ -1,0 +1,72 @@
+#include "export/MqttSwitching.h"
+
+#include "export/MqttPublisher.h"
+#include "history/SwitchValues.h"
+#include "registry/Station.h"
+
+#include <QDateTime>
+
+namespace quentaris {
+
+namespace {
+
+// What switching left: how it ended and the state read back as a reading's values, if any.
+struct Switched {
+    SwitchResult result = SwitchResult::BusNotReady;
+    std::optional<QList<ReadingValue>> values;
+};
+
+template <typename State> Switched switchedOf(const SwitchOutcomeOf<State>& outcome) {
+    return {outcome.result,
+            outcome.state ? std::optional(switchValues(*outcome.state)) : std::nullopt};
+}
+
+QString whyNot(SwitchResult result) {
+    switch (result) {
+    case SwitchResult::Done:
+        break;
+    case SwitchResult::NotTaken:
+        return QStringLiteral("the device did not take it; it still shows what it held");
+    case SwitchResult::Unreadable:
+        return QStringLiteral("no state of it passed its check (no such device on the bus, or "
+                              "the cable loses bits)");
+    case SwitchResult::BusNotReady:
+        return QStringLiteral("the bus is not ready");
+    }
+    return {};
+}
+
+} // namespace
+
+MqttSwitching::MqttSwitching(Station& station, MqttPublisher& publisher, QObject* parent)
+    : QObject(parent), station_(station), publisher_(publisher) {
+    connect(&publisher_, &MqttPublisher::switchCommanded, this, &MqttSwitching::carryOut);
+}
+
+void MqttSwitching::carryOut(const mqtt::SwitchCommand& command) {
+    station_.gate.runInTurn(this, [this, command] {
+        if (station_.link.ending())
+            return;
+        const Switched switched =
+            isDs2408(command.romId)
+                ? switchedOf(switchDs2408(station_, command.romId, command.channel, command.on))
+                : switchedOf(switchDs2413(station_, command.romId, command.channel, command.on));
+        if (switched.values) {
+            Reading reading;
+            reading.timeMs = QDateTime::currentMSecsSinceEpoch();
+            reading.romId = command.romId;
+            reading.verdict = ReadingOutcome::Checked;
+            reading.values = *switched.values;
+            publisher_.publishReadBack(reading);
+        } else {
+            publisher_.publishStateAgain(command.romId);
+        }
+        if (switched.result != SwitchResult::Done)
+            Q_EMIT news(QStringLiteral("MQTT: %1 of %2 not switched %3: %4")
+                            .arg(command.quantity, command.romId,
+                                 command.on ? QStringLiteral("on") : QStringLiteral("off"),
+                                 whyNot(switched.result)));
+    });
+}
+
+} // namespace quentaris
