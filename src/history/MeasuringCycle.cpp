@@ -327,7 +327,34 @@ Clock::Duration temperatureWait(const SlaveTable& table) {
                : sensors;
 }
 
+// Keeps a reading of another family in its row: its text where a sensor's temperature stands,
+// its verdict in the slave's health.
+void storeOtherReading(SlaveTable& table, int row, const OtherFamily& family,
+                       const Reading& reading) {
+    table.SLAVE_TEMPERATURE[row] = family.text(reading);
+    table.health[reading.romId].record(reading.verdict);
+}
+
 } // namespace
+
+bool measureOtherSlave(Station& station, int row, const QString& romId) {
+    const OtherFamily* family = otherFamilyOf(station.table, row);
+    if (!family || station.table.SLAVE_ROM[row] != romId)
+        return false;
+    CycleBus bus{station, station.messages};
+    bus.checked = BUS_CHECK(station.link, station.messages) == 1;
+    // A monitor on its own converts on its own, addressed, rather than with the whole bus.
+    if (isDs2438(romId) && bus.reachable()) {
+        Ds2438Outcome outcome;
+        outcome.reading = readDs2438(station, romId, &outcome.silent);
+        bus.monitors.insert(romId, outcome);
+    }
+    const Reading reading = family->read(bus, romId);
+    if (station.link.ending())
+        return true;
+    storeOtherReading(station.table, row, *family, reading);
+    return true;
+}
 
 std::optional<QList<Reading>> runMeasuringCycle(Station& station, SlaveListRenderer& list,
                                                 MessageSink& messages, qint64 timeMs) {
@@ -362,8 +389,7 @@ std::optional<QList<Reading>> runMeasuringCycle(Station& station, SlaveListRende
             const Reading reading = family->read(bus, romId);
             if (link.ending())
                 return std::nullopt;
-            table.SLAVE_TEMPERATURE[row] = family->text(reading);
-            table.health[romId].record(reading.verdict);
+            storeOtherReading(table, row, *family, reading);
             readings.append(reading);
             continue;
         }

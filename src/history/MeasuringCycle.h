@@ -32,6 +32,12 @@ struct SlaveTable;
 std::optional<QList<Reading>> runMeasuringCycle(Station& station, SlaveListRenderer& list,
                                                 MessageSink& messages, qint64 timeMs);
 
+// For "MESSEN einzeln": when the row holds `romId` of a family read beside the thermometers (a
+// counter, a monitor, a switch), a bus check and that slave's read on its own, as a cycle reads
+// it but with its own conversions; its text and health stored as a cycle stores them, failures
+// told to the station's messages. False, with nothing sent, for any other row.
+bool measureOtherSlave(Station& station, int row, const QString& romId);
+
 // The bus transactions of one cycle on a healthy bus over the table's rows it reads.
 int cycleTransactions(const SlaveTable& table);
 // The conversion wait of a cycle is what the slowest sensor's resolution needs (93.75 ms at 9

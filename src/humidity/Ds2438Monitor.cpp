@@ -192,11 +192,15 @@ std::optional<double> readDs2438Voltage(Station& station, const QString& romId, 
     return convertVoltage(access, romId, input, read.page[0]);
 }
 
-std::optional<Ds2438Reading> readDs2438(Station& station, const QString& romId) {
+std::optional<Ds2438Reading> readDs2438(Station& station, const QString& romId, bool* silent) {
     const Access access{station, station.messages, Addressing::Checked};
+    if (silent)
+        *silent = false;
     if (!convert(access, romId, kConvertT))
         return std::nullopt;
     const PageRead read = readPageZero(access, romId);
+    if (silent)
+        *silent = read.attempt == Attempt::Silent;
     if (read.attempt != Attempt::Read)
         return std::nullopt;
     const std::optional<double> vad = convertVoltage(access, romId, Ds2438Input::Vad, read.page[0]);

@@ -48,8 +48,10 @@ std::optional<double> readDs2438Temperature(Station& station, const QString& rom
 // voltage in 10 mV steps.
 std::optional<double> readDs2438Voltage(Station& station, const QString& romId, Ds2438Input input);
 // The temperature, VAD and VDD, in that order: the device is left measuring VDD, its power-on
-// setting.
-std::optional<Ds2438Reading> readDs2438(Station& station, const QString& romId);
+// setting. `silent`, when given, tells whether page 0 came as all 1s or all 0s: no such device
+// answered.
+std::optional<Ds2438Reading> readDs2438(Station& station, const QString& romId,
+                                        bool* silent = nullptr);
 
 // What the read of one DS2438 among many gave.
 struct Ds2438Outcome {

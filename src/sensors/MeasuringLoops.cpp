@@ -19,7 +19,8 @@ namespace {
 // of reach: every further row would only tell the user the same once more. A slave that merely
 // fails shows "?" and the loop goes on.
 template <typename Measure>
-void measureRowsInUse(Station& station, SlaveListView& list, Measure measure) {
+void measureRowsInUse(Station& station, SlaveListView& list, Measure measure,
+                      const OtherRowMeasure& measureOther = {}) {
     SlaveTable& table = station.table;
     for (int row = 0; row < SlaveTable::kRowCount && !station.link.ending(); ++row) {
         if (!table.inUse(row))
@@ -27,6 +28,14 @@ void measureRowsInUse(Station& station, SlaveListView& list, Measure measure) {
         // A copy: the row may change while the measurement waits for the bus.
         const QString romId = table.SLAVE_ROM[row];
         list.selectRow(row);
+        if (measureOther && measureOther(row, romId)) {
+            if (station.link.ending())
+                return;
+            list.Command_REFRESH_Click();
+            if (!station.link.answering())
+                return;
+            continue;
+        }
         const QString scratchpad = measure(romId);
         if (station.link.ending())
             return;
@@ -53,13 +62,16 @@ void convertAllSensors(Station& station) {
         station.messages.showMessage(QStringLiteral("ERROR"));
 }
 
-void measureEachSlave(Station& station, SlaveListView& list) {
-    measureRowsInUse(station, list, [&station](const QString& romId) {
-        // Not converted, there is nothing new to read; the bus check has told why.
-        if (CONVERT_ONE(station, romId) != 1)
-            return kUnreadScratchpad;
-        return READ_SCRATCHPAD(station, romId);
-    });
+void measureEachSlave(Station& station, SlaveListView& list, const OtherRowMeasure& measureOther) {
+    measureRowsInUse(
+        station, list,
+        [&station](const QString& romId) {
+            // Not converted, there is nothing new to read; the bus check has told why.
+            if (CONVERT_ONE(station, romId) != 1)
+                return kUnreadScratchpad;
+            return READ_SCRATCHPAD(station, romId);
+        },
+        measureOther);
 }
 
 bool readEachScratchpad(Station& station, SlaveListView& list) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace quentaris {
 
@@ -18,13 +19,18 @@ void storeScratchpadRead(SlaveTable& table, int row, const QString& romId,
 // started. Reads nothing and changes neither the table nor the list.
 void convertAllSensors(Station& station);
 
+// Measures the row's slave of a family that is no sensor and stores what it read: true, or false
+// when the row is not of such a family.
+using OtherRowMeasure = std::function<bool(int row, const QString& romId)>;
+
 // "MESSEN einzeln": for each row in use, in ascending order: select its line, convert, read the
 // scratchpad and the temperature text into the row, render the list. No bus check before the
 // loop (a row of another family still costs its conversion second); a row whose conversion
-// could not be started shows "?" without a read. Stops when the program ends, and after a row
-// that found the interface out of reach (port gone, interface silent), so that the user is told
-// once, not twice per row.
-void measureEachSlave(Station& station, SlaveListView& list);
+// could not be started shows "?" without a read. A row that `measureOther` takes is measured by
+// it instead. Stops when the program ends, and after a row that found the interface out of reach
+// (port gone, interface silent), so that the user is told once, not twice per row.
+void measureEachSlave(Station& station, SlaveListView& list,
+                      const OtherRowMeasure& measureOther = {});
 
 // "SCRATCHPAD read": a bus check, then for each row in use: select its line, read the
 // scratchpad and the temperature text into the row, render the list. False, with table and list

@@ -135,6 +135,8 @@ private Q_SLOTS:
     void otherFamiliesTellTheCyclesOwnSink();
     void absentDevicesGiveNoAnswer_data();
     void absentDevicesGiveNoAnswer();
+    void oneOtherSlaveIsMeasuredOnItsOwn_data();
+    void oneOtherSlaveIsMeasuredOnItsOwn();
 };
 
 void TestMeasuringCycle::healthyBusConvertsOnceAndReadsEachSensorOnce() {
@@ -800,6 +802,51 @@ void TestMeasuringCycle::otherFamiliesTellTheCyclesOwnSink() {
     QCOMPARE(readings->size(), 1);
     QCOMPARE(readings->first().verdict, ReadingOutcome::NoAnswer);
     QCOMPARE(series.texts, QStringList{QStringLiteral("INTERFACE antwortet nicht !")});
+    QCOMPARE(bench.messages.texts, QStringList());
+}
+
+void TestMeasuringCycle::oneOtherSlaveIsMeasuredOnItsOwn_data() {
+    QTest::addColumn<int>("family");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("DS2423") << int(sim::Ds2423::kFamily) << "A 0 / B 0";
+    QTest::newRow("DS2438") << int(sim::Ds2438::kFamily) << "21.50 °C / 50.2 %RH";
+    QTest::newRow("DS2413") << int(sim::Ds2413::kFamily) << "A aus / B aus";
+    QTest::newRow("DS2408") << int(sim::Ds2408::kFamily) << "alle aus";
+}
+
+// "MESSEN einzeln" measures a counter, monitor or switch as a cycle reads it, on its own; a
+// sensor's row stays with its own procedure, and a device gone reads as no answer.
+void TestMeasuringCycle::oneOtherSlaveIsMeasuredOnItsOwn() {
+    QFETCH(int, family);
+    QFETCH(QString, shown);
+    CycleBench bench;
+    const sim::RomCode rom = sim::romCode(quint8(family), 0x00000574660C);
+    if (family == sim::Ds2423::kFamily)
+        bench.bus().addDs2423(rom);
+    else if (family == sim::Ds2438::kFamily)
+        bench.bus().addDs2438(rom, 21.5);
+    else if (family == sim::Ds2413::kFamily)
+        bench.bus().addDs2413(rom);
+    else
+        bench.bus().addDs2408(rom);
+    const QString romId = sim::romIdText(rom);
+    bench.table().SLAVE_ROM[1] = romId;
+    bench.device.clearFrames();
+
+    QVERIFY(!measureOtherSlave(bench.station, 0, bench.table().SLAVE_ROM[0]));
+    QCOMPARE(bench.device.frames().size(), 0);
+    QVERIFY(measureOtherSlave(bench.station, 1, romId));
+    QCOMPARE(bench.table().SLAVE_TEMPERATURE[1], shown);
+    QCOMPARE(bench.table().health.value(romId).lastReading, std::optional(ReadingOutcome::Checked));
+    // No other sensor converted.
+    QCOMPARE(bench.framesOf(Frame{'W', onewire::kSkipRom}), 0);
+
+    const QString absent = sim::romIdText(sim::romCode(quint8(family), 0x00000574660D));
+    bench.table().SLAVE_ROM[2] = absent;
+    QVERIFY(measureOtherSlave(bench.station, 2, absent));
+    QCOMPARE(bench.table().SLAVE_TEMPERATURE[2], QStringLiteral("?"));
+    QCOMPARE(bench.table().health.value(absent).lastReading,
+             std::optional(ReadingOutcome::NoAnswer));
     QCOMPARE(bench.messages.texts, QStringList());
 }
 
