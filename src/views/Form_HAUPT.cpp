@@ -246,7 +246,11 @@ void Form_HAUPT::Command_MESSEN_Click() {
 }
 
 void Form_HAUPT::Command_MESSEN_EINZELN_Click() {
-    station_.gate.run([this] { measureEachSlave(station_, *this); });
+    station_.gate.run([this] {
+        measureEachSlave(station_, *this, [this](int row, const QString& romId) {
+            return measureOtherSlave(station_, row, romId);
+        });
+    });
 }
 
 void Form_HAUPT::List1_Click() {

@@ -24,6 +24,7 @@ class TestMainViewSeries : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void aCycleKeepsTheSelectedLine();
+    void aCycleShowsEveryFamilysValues_data();
     void aCycleShowsEveryFamilysValues();
 };
 
@@ -55,7 +56,14 @@ void TestMainViewSeries::aCycleKeepsTheSelectedLine() {
         bench.sim.table().SLAVE_ROM[1]);
 }
 
+void TestMainViewSeries::aCycleShowsEveryFamilysValues_data() {
+    QTest::addColumn<bool>("series");
+    QTest::newRow("a series' cycle") << true;
+    QTest::newRow("MESSEN einzeln") << false;
+}
+
 void TestMainViewSeries::aCycleShowsEveryFamilysValues() {
+    QFETCH(bool, series);
     HistoryViewsBench bench;
     QVERIFY(bench.valid());
     QVERIFY(bench.listSlaves(QStringLiteral("28@21.5,") + QLatin1String(sim::kEveryOtherFamily)));
@@ -65,7 +73,10 @@ void TestMainViewSeries::aCycleShowsEveryFamilysValues() {
     QString stopped;
     QObject::connect(&bench.view.series(), &MeasuringSeries::stoppedByLog,
                      [&](const QString& text) { stopped = text; });
-    QVERIFY2(bench.view.series().start(60), qPrintable(stopped));
+    if (series)
+        QVERIFY2(bench.view.series().start(60), qPrintable(stopped));
+    else
+        bench.click("Command_MESSEN_EINZELN");
 
     // Each line shows its slave's values where a sensor shows its temperature, the rest of the
     // line as it was.
@@ -90,7 +101,7 @@ void TestMainViewSeries::aCycleShowsEveryFamilysValues() {
              qPrintable(after.join('\n')));
     QVERIFY2(lineOf(0x42, 14).contains(QStringLiteral("19.50") + degrees),
              qPrintable(after.join('\n')));
-    QCOMPARE(bench.view.series().running(), true);
+    QCOMPARE(bench.view.series().running(), series);
 }
 
 QTEST_MAIN(TestMainViewSeries)
