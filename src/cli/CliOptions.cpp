@@ -47,7 +47,9 @@ Commands:
                         else those a search finds
   watch --interval S    a measuring series logged to QUENTARIS.sqlite until SIGINT/SIGTERM,
                         slaves chosen as by measure; --mqtt URL publishes every cycle,
-                        --owserver [ADDR:]PORT also serves the bus to owserver's clients
+                        --owserver [ADDR:]PORT also serves the bus to owserver's clients;
+                        --writable lets MQTT's commands switch the DS2413s' and DS2408s'
+                        outputs and owserver's clients write as serve --writable
   serve [--listen [ADDR:]PORT] [--writable]
                         serves the bus to owserver's clients (owread, owhttpd, Home
                         Assistant...) on 127.0.0.1:4304 until SIGINT/SIGTERM; read-only
@@ -91,7 +93,7 @@ QHash<QString, QSet<Command>> optionCommands() {
         {QStringLiteral("interval"), watch},
         {QStringLiteral("owserver"), watch},
         {QStringLiteral("listen"), {Command::Serve}},
-        {QStringLiteral("writable"), {Command::Serve}},
+        {QStringLiteral("writable"), {Command::Serve, Command::Watch}},
         {QStringLiteral("mqtt"), watch},
         {QStringLiteral("name"), watch},
         {QStringLiteral("mqtt-user"), watch},
@@ -207,8 +209,10 @@ ParsedArguments parseArguments(const QStringList& arguments, const QString& prog
                                     QStringLiteral("[addr:]port"));
     const QCommandLineOption writable(
         QStringLiteral("writable"),
-        QStringLiteral("serve: take writes of templow, temphigh, tempres and "
-                       "/simultaneous/temperature (refused without)."));
+        QStringLiteral("serve, watch --owserver: take writes of templow, temphigh, tempres, "
+                       "PIO.* and /simultaneous/temperature (refused without); watch --mqtt: "
+                       "switch the outputs of DS2413s and DS2408s on commands (ON or OFF on "
+                       "quentaris/<bus>/<ROM id>/PIO.<n>/set)."));
     const QCommandLineOption since(QStringLiteral("since"),
                                    QStringLiteral("export: from this ISO 8601 time on."),
                                    QStringLiteral("time"));
@@ -365,6 +369,9 @@ ParsedArguments parseArguments(const QStringList& arguments, const QString& prog
     if (options.command == Command::Serve && !options.owserver)
         options.owserver = owserver::ListenAddress();
     options.writable = parser.isSet(writable);
+    if (options.command == Command::Watch && options.writable && !parser.isSet(mqtt) &&
+        !options.owserver)
+        return usageError(QStringLiteral("--writable needs --mqtt or --owserver"));
     options.mqttUrl = parser.value(mqtt);
     options.busName = parser.value(name);
     options.mqttUser = parser.value(mqttUser);

@@ -55,7 +55,7 @@ struct CliOptions {
 
     // serve: where to listen (127.0.0.1:4304 unless --listen); watch: only with --owserver.
     std::optional<owserver::ListenAddress> owserver;
-    bool writable = false; // serve
+    bool writable = false; // serve; watch with --mqtt or --owserver
 
     std::optional<qint64> sinceMs; // export
     std::optional<qint64> untilMs;

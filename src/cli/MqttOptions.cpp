@@ -22,6 +22,7 @@ std::optional<MqttSettings> mqttSettingsOf(const CliOptions& options, const QStr
         settings->user = options.mqttUser;
     settings->caFile = options.mqttCaFile;
     settings->intervalSeconds = options.intervalSeconds;
+    settings->writable = options.writable;
     if (!options.mqttPasswordFile.isEmpty()) {
         QFile file(options.mqttPasswordFile);
         if (!file.open(QIODevice::ReadOnly)) {

@@ -6,6 +6,7 @@
 #include "cli/ReadingPrinter.h"
 #include "cli/ServedBus.h"
 #include "cli/SlaveSelection.h"
+#include "export/MqttSwitching.h"
 #include "history/MeasuringCycle.h"
 #include "history/MeasuringSeries.h"
 #include "owserver/SeriesReadings.h"
@@ -107,11 +108,16 @@ int runWatch(const CliOptions& options) {
         if (!running)
             end(kFileError);
     });
+    std::unique_ptr<MqttSwitching> switching;
     if (publisher) {
         QObject::connect(publisher.get(), &MqttPublisher::refused, [&](const QString& reason) {
             tellError(QStringLiteral("the MQTT broker refused: %1").arg(reason));
             end(kMqttRefused);
         });
+        if (options.writable) {
+            switching = std::make_unique<MqttSwitching>(station, *publisher);
+            QObject::connect(switching.get(), &MqttSwitching::news, &tellError);
+        }
     }
 
     // The first cycle runs within start(): an end asked for meanwhile makes it fail too.

@@ -178,6 +178,7 @@ private Q_SLOTS:
     void wrongPasswordIsRefused();
     void brokerChangesAreToldOnStderr();
     void refusalAfterAGoodStartKeepsTheSeries();
+    void writableWatchSwitchesOnCommand();
 
 private:
     QString folder() const { return folder_->path(); }
@@ -509,6 +510,67 @@ void TestCliWatch::refusalAfterAGoodStartKeepsTheSeries() {
     QCOMPARE(watch.errors().count("refused"), 1);
     QVERIFY(!watch.allOutput().contains("s3cret"));
     QCOMPARE(logRows(), inLogOrder(watch.rows()));
+}
+
+void TestCliWatch::writableWatchSwitchesOnCommand() {
+    // Nothing to take commands from: a usage error.
+    const CliResult alone =
+        runCli({"watch", "--folder", folder(), "--port", "3", "--interval", "60", "--writable"});
+    QCOMPARE(alone.exitCode, 1);
+    QVERIFY2(alone.err.contains("--writable needs --mqtt or --owserver"), alone.err.constData());
+
+    const QString switchId = demoId(0x3A, 0x2413);
+    SimulatorProcess simulator(folder(), 4, {"--slaves", "28:1@20,3A:2413"});
+    QVERIFY(simulator.serving());
+    MosquittoBroker broker;
+    QVERIFY(broker.start());
+    // A long interval: a state that follows a command within it came from the command.
+    Watch watch({"--folder", folder(), "--port", "4", "--interval", "60", "--mqtt",
+                 QStringLiteral("mqtt://127.0.0.1:%1").arg(broker.port()), "--name", "sw",
+                 "--writable", demoId(0x28, 1), switchId});
+    QVERIFY2(watch.waitForCycles(1, 5), watch.allOutput().constData());
+    const QJsonObject discovery =
+        QJsonDocument::fromJson(
+            retainedMessages(
+                broker.port(),
+                QStringLiteral("homeassistant/switch/quentaris_%1_PIO_A/config").arg(switchId))
+                .value(0)
+                .payload)
+            .object();
+    const QString commandTopic = QStringLiteral("quentaris/sw/%1/PIO.A/set").arg(switchId);
+    QCOMPARE(discovery.value("command_topic").toString(), commandTopic);
+
+    // The subscription holds once a payload that is no command is told.
+    bool listening = false;
+    for (int attempt = 1; attempt <= 20 && !listening; ++attempt) {
+        QVERIFY(sendMessage(broker.port(), commandTopic, "probe"));
+        listening = watch.waitForError("ignored \"probe\"", 1, 500);
+    }
+    QVERIFY2(listening, watch.errors().constData());
+    MqttSubscription states(broker.port(), QStringLiteral("quentaris/sw/%1/state").arg(switchId), 2,
+                            30);
+    QVERIFY(states.waitSubscribed());
+    QVERIFY(sendMessage(broker.port(), commandTopic, "ON"));
+    const QList<MqttMessage> published = states.messages();
+    QCOMPARE(published.size(), 2);
+    const QJsonObject values =
+        QJsonDocument::fromJson(published[1].payload).object().value("values").toObject();
+    QCOMPARE(values.value("PIO.A").toDouble(), 1.0);
+    QCOMPARE(values.value("sensed.A").toDouble(), 0.0);
+    QCOMPARE(watch.terminate(), 0);
+    QCOMPARE(watch.rows().size(), 5);
+
+    // The device holds it: a measurement of its own reads it back.
+    const CliResult measured =
+        runCli({"measure", "--folder", folder(), "--port", "4", "--format", "json", switchId});
+    QCOMPARE(measured.exitCode, 0);
+    QMap<QString, double> read;
+    for (const QByteArray& line : measured.out.split('\n')) {
+        const QJsonObject record = QJsonDocument::fromJson(line).object();
+        read.insert(record.value("quantity").toString(), record.value("value").toDouble());
+    }
+    QCOMPARE(read.value("PIO.A", -1), 1.0);
+    QCOMPARE(read.value("PIO.B", -1), 0.0);
 }
 
 QTEST_GUILESS_MAIN(TestCliWatch)

@@ -270,6 +270,23 @@ private:
     QByteArray output_;
 };
 
+// mosquitto_pub of one message at QoS 1 to the broker at `port`, as Home Assistant sends a
+// command; whether it was delivered to the broker.
+inline bool sendMessage(quint16 port, const QString& topic, const QByteArray& payload,
+                        bool retained = false) {
+    QStringList arguments{QStringLiteral("-h"), QStringLiteral("127.0.0.1"),
+                          QStringLiteral("-p"), QString::number(port),
+                          QStringLiteral("-q"), QStringLiteral("1"),
+                          QStringLiteral("-t"), topic,
+                          QStringLiteral("-m"), QString::fromUtf8(payload)};
+    if (retained)
+        arguments << QStringLiteral("-r");
+    QProcess tool;
+    tool.start(QStringLiteral("mosquitto_pub"), arguments);
+    return tool.waitForFinished(15000) && tool.exitStatus() == QProcess::NormalExit &&
+           tool.exitCode() == 0;
+}
+
 // The retained messages (and any that come meanwhile) on `topic`, up to `count`.
 inline QList<MqttMessage> retainedMessages(quint16 port, const QString& topic, int count = 1,
                                            int seconds = 5) {

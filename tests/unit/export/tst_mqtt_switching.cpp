@@ -22,18 +22,6 @@ QString commandTopic(const QString& romId, const QString& quantity, const QStrin
     return QStringLiteral("quentaris/%1/%2/%3/set").arg(bus, romId, quantity);
 }
 
-// mosquitto_pub of one message at QoS 1, as Home Assistant sends a command.
-bool send(quint16 port, const QString& topic, const QByteArray& payload, bool retained = false) {
-    QStringList arguments{"-h", "127.0.0.1", "-p", QString::number(port),     "-q", "1",
-                          "-t", topic,       "-m", QString::fromUtf8(payload)};
-    if (retained)
-        arguments << "-r";
-    QProcess tool;
-    tool.start(QStringLiteral("mosquitto_pub"), arguments);
-    return tool.waitForFinished(kWaitMs) && tool.exitStatus() == QProcess::NormalExit &&
-           tool.exitCode() == 0;
-}
-
 QJsonObject values(const QByteArray& state) {
     return QJsonDocument::fromJson(state).object().value("values").toObject();
 }
@@ -97,7 +85,7 @@ struct Bench {
     // the broker delivers the commands of that topic to it.
     bool waitListening(const QString& topic) {
         for (int attempt = 0; attempt < 20; ++attempt) {
-            if (!send(broker.port(), topic, "probe"))
+            if (!sendMessage(broker.port(), topic, "probe"))
                 return false;
             if (QTest::qWaitFor([&] { return toldTimes("\"probe\"") > 0; }, 500)) {
                 news->clear();
@@ -175,7 +163,7 @@ void TestMqttSwitching::aCommandSwitchesTheOutputAndItsStateFollows() {
     QVERIFY(bench.waitListening(commandTopic(romId, quantity)));
     const QByteArray before = bench.state(romId);
 
-    QVERIFY(send(bench.broker.port(), commandTopic(romId, quantity), command));
+    QVERIFY(sendMessage(bench.broker.port(), commandTopic(romId, quantity), command));
     const bool on = command == "ON";
     const auto outputOn = [&](int each) {
         return eight ? ((bench.ds2408.latches() >> each) & 1) == 0 : !bench.ds2413.latch(each);
@@ -218,11 +206,11 @@ void TestMqttSwitching::messagesThatAreNoCommandSwitchNothing() {
     const QString topic = commandTopic(bench.switchId, "PIO.A");
     QVERIFY(bench.broker.start());
     if (retained)
-        QVERIFY(send(bench.broker.port(), topic, payload, true));
+        QVERIFY(sendMessage(bench.broker.port(), topic, payload, true));
     QVERIFY(bench.start());
     if (!retained) {
         QVERIFY(bench.waitListening(topic));
-        QVERIFY(send(bench.broker.port(), topic, payload));
+        QVERIFY(sendMessage(bench.broker.port(), topic, payload));
     }
     QTRY_COMPARE_WITH_TIMEOUT(bench.told().size(), 1, kWaitMs);
     const QString told = bench.told().constFirst();
@@ -242,7 +230,7 @@ void TestMqttSwitching::aCommandForAMissingDevicePublishesTheStateAgain() {
     MqttSubscription states(bench.broker.port(), stateTopic, 2, 20);
     QVERIFY(states.waitSubscribed());
 
-    QVERIFY(send(bench.broker.port(), topic, "ON"));
+    QVERIFY(sendMessage(bench.broker.port(), topic, "ON"));
     QTRY_COMPARE_WITH_TIMEOUT(bench.told().size(), 1, kWaitMs);
     QVERIFY2(
         bench.told().constFirst().startsWith("MQTT: PIO.B of " + bench.missingId +
@@ -267,7 +255,7 @@ void TestMqttSwitching::aCommandWhileTheBusIsBusyWaitsItsTurn() {
     bool switchedMeanwhile = true;
     qsizetype waiting = 0;
     QVERIFY(bench.sim.station.gate.run([&] {
-        arrived = send(bench.broker.port(), topic, "ON") &&
+        arrived = sendMessage(bench.broker.port(), topic, "ON") &&
                   QTest::qWaitFor([&] { return commands.count() == 1; }, kWaitMs);
         switchedMeanwhile = !bench.ds2413.latch(1);
         waiting = bench.sim.station.gate.waitingCount();
@@ -301,8 +289,8 @@ void TestMqttSwitching::aReadOnlyPublisherTakesNoCommand() {
     witness.publishReadings({bench.readingOf(bench.switchId)}, nullptr);
 
     const QString topic = commandTopic(bench.switchId, "PIO.A", "ro");
-    QVERIFY(send(bench.broker.port(), topic, "ON"));
-    QVERIFY(send(bench.broker.port(), topic, "probe"));
+    QVERIFY(sendMessage(bench.broker.port(), topic, "ON"));
+    QVERIFY(sendMessage(bench.broker.port(), topic, "probe"));
     const auto heard = [&] {
         for (const QList<QVariant>& line : witnessNews) {
             if (line.at(0).toString().contains("\"probe\""))
@@ -312,7 +300,8 @@ void TestMqttSwitching::aReadOnlyPublisherTakesNoCommand() {
     };
     bool delivered = false;
     for (int attempt = 0; attempt < 20 && !delivered; ++attempt) {
-        QVERIFY(send(bench.broker.port(), commandTopic(bench.switchId, "PIO.A", "rw"), "probe"));
+        QVERIFY(
+            sendMessage(bench.broker.port(), commandTopic(bench.switchId, "PIO.A", "rw"), "probe"));
         delivered = QTest::qWaitFor(heard, 500);
     }
     QVERIFY(delivered);
