@@ -41,8 +41,8 @@ struct Bench {
     std::unique_ptr<MqttSwitching> switching;
     std::unique_ptr<QSignalSpy> news;
 
-    // Starts the publisher and publishes what a cycle would read; `retainedFirst` is on the
-    // broker before it.
+    // Starts the broker unless it runs, then the publisher, and publishes what a cycle would
+    // read.
     bool start(bool writable = true, const QString& bus = kBus) {
         if (!broker.running() && !broker.start())
             return false;
