@@ -1,5 +1,7 @@
 #include "CliProcess.h"
 #include "MosquittoBroker.h"
+#include "PeerPrograms.h"
+#include "ServeProcess.h"
 #include "SimulatorProcess.h"
 #include "history/HistoryLog.h"
 #include "history/MeasuringCycle.h"
@@ -179,6 +181,8 @@ private Q_SLOTS:
     void brokerChangesAreToldOnStderr();
     void refusalAfterAGoodStartKeepsTheSeries();
     void writableWatchSwitchesOnCommand();
+    void owserverOfAWatchTakesWritesOnlyWhenWritable_data();
+    void owserverOfAWatchTakesWritesOnlyWhenWritable();
 
 private:
     QString folder() const { return folder_->path(); }
@@ -571,6 +575,38 @@ void TestCliWatch::writableWatchSwitchesOnCommand() {
     }
     QCOMPARE(read.value("PIO.A", -1), 1.0);
     QCOMPARE(read.value("PIO.B", -1), 0.0);
+}
+
+void TestCliWatch::owserverOfAWatchTakesWritesOnlyWhenWritable_data() {
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("writable") << true;
+    QTest::newRow("read-only") << false;
+}
+
+void TestCliWatch::owserverOfAWatchTakesWritesOnlyWhenWritable() {
+    QFETCH(bool, writable);
+    SimulatorProcess simulator(folder(), 4, {"--slaves", "3A:2413"});
+    QVERIFY(simulator.serving());
+    QStringList arguments{"watch",
+                          folder().prepend("--folder="),
+                          "--port",
+                          "4",
+                          "--interval",
+                          "60",
+                          "--owserver",
+                          "127.0.0.1:0",
+                          demoId(0x3A, 0x2413)};
+    if (writable)
+        arguments << "--writable";
+    ServeProcess watch(arguments, ServeProcess::Told::OnStderr);
+    QVERIFY2(watch.port() != 0, watch.errors().constData());
+    const QString output = QStringLiteral("/3A.132400000000/PIO.A");
+    const Run written = run(program("owwrite"), {"-s", watch.address(), output, "1"});
+    QVERIFY(written.finished);
+    QCOMPARE(written.exitCode == 0, writable);
+    const Run read = run(program("owread"), {"-s", watch.address(), output});
+    QCOMPARE(read.output.trimmed(), writable ? "1" : "0");
+    QCOMPARE(watch.terminate(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestCliWatch)
