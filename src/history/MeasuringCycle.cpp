@@ -1,6 +1,7 @@
 #include "history/MeasuringCycle.h"
 
 #include "counters/Ds2423Counter.h"
+#include "history/SwitchValues.h"
 #include "humidity/Ds2438Monitor.h"
 #include "link/BusCheck.h"
 #include "link/BusCommands.h"
@@ -215,16 +216,9 @@ QString monitorText(const Reading& reading) {
     return text;
 }
 
-// A DS2413's outputs and the levels of its pins, as owserver names them: PIO 1 conducts, sensed
-// 1 is high.
+// A DS2413's outputs and the levels of its pins, as owserver names them.
 void fillSwitch(Reading& reading, const Ds2413State& state) {
-    const QString channels[] = {QStringLiteral("A"), QStringLiteral("B")};
-    for (int channel = 0; channel < kDs2413Channels; ++channel)
-        reading.values.append({QStringLiteral("PIO.") + channels[channel], kStateUnit,
-                               state.outputOn[channel] ? 1.0 : 0.0});
-    for (int channel = 0; channel < kDs2413Channels; ++channel)
-        reading.values.append({QStringLiteral("sensed.") + channels[channel], kStateUnit,
-                               state.sensedHigh[channel] ? 1.0 : 0.0});
+    reading.values = switchValues(state);
 }
 
 Reading switchReading(CycleBus& bus, const QString& romId) {
@@ -233,12 +227,7 @@ Reading switchReading(CycleBus& bus, const QString& romId) {
 
 // A DS2408's eight outputs and pins, named as the DS2413's are.
 void fillEightSwitch(Reading& reading, const Ds2408State& state) {
-    for (int channel = 0; channel < kDs2408Channels; ++channel)
-        reading.values.append({QStringLiteral("PIO.%1").arg(channel), kStateUnit,
-                               state.outputOn(channel) ? 1.0 : 0.0});
-    for (int channel = 0; channel < kDs2408Channels; ++channel)
-        reading.values.append({QStringLiteral("sensed.%1").arg(channel), kStateUnit,
-                               state.sensedHigh(channel) ? 1.0 : 0.0});
+    reading.values = switchValues(state);
 }
 
 Reading eightSwitchReading(CycleBus& bus, const QString& romId) {
