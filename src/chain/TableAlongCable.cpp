@@ -79,10 +79,9 @@ QString toldAsNotTaken(const QString& reason) {
         .arg(reason);
 }
 
-} // namespace
-
+// Moves the rows of the chained devices (ROM id texts in cable order, in capitals) to the first
+// of the rows in use, in that order; the other rows follow in the order they had.
 void moveChainFirst(SlaveTable& table, const QStringList& chain) {
-    const QStringList places = upper(chain);
     QList<int> rows;
     for (int row = 0; row < SlaveTable::kRowCount; ++row) {
         if (table.inUse(row))
@@ -90,8 +89,8 @@ void moveChainFirst(SlaveTable& table, const QStringList& chain) {
     }
     QList<int> sources = rows;
     std::ranges::stable_sort(sources, {}, [&](int row) {
-        const qsizetype place = places.indexOf(table.SLAVE_ROM[row].toUpper());
-        return place < 0 ? places.size() : place;
+        const qsizetype place = chain.indexOf(table.SLAVE_ROM[row].toUpper());
+        return place < 0 ? chain.size() : place;
     });
     for (const auto column : kColumns) {
         SlaveTable::Column& texts = table.*column;
@@ -102,6 +101,8 @@ void moveChainFirst(SlaveTable& table, const QStringList& chain) {
             texts[rows[index]] = moved[index];
     }
 }
+
+} // namespace
 
 TableOrdering orderTableAlongCable(Station& station) {
     const ChainOrder order = findChainOrder(station);

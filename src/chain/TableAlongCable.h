@@ -5,7 +5,6 @@
 
 namespace quentaris {
 
-struct SlaveTable;
 struct Station;
 class SearchDisplay;
 class SlaveListRenderer;
@@ -21,15 +20,11 @@ struct TableOrdering {
     QString message;
 };
 
-// Moves the rows of the chained devices (ROM id texts in cable order, any case) to the first of
-// the rows in use, in that order, each row's texts going with it; the other rows follow in the
-// order they had. The rows in use stay the same rows, none lost; ids the table lacks are passed
-// over.
-void moveChainFirst(SlaveTable& table, const QStringList& chain);
-
 // The chain order of the DS28EA00s on the bus (findChainOrder), taken into the table when it is
-// whole: every DS28EA00 the table lists, and no other, in the chain. Otherwise the table stays as
-// it is and the message says why.
+// whole, every DS28EA00 the table lists and no other in the chain: their rows move to the first
+// rows in use, in cable order, each row's texts going with it, and the other rows follow in the
+// order they had; the rows in use stay the same rows, none lost. Otherwise the table stays as it
+// is and the message says why.
 TableOrdering orderTableAlongCable(Station& station);
 
 // The search the buttons run (searchAndListSlaves), then, when the interface still answers,
