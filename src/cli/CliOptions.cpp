@@ -58,6 +58,9 @@ Commands:
   configure ROMID... [--resolution 9..12] [--th C] [--tl C]
                         writes the settings to each sensor, reads them back and copies them
                         to its EEPROM; what is not given keeps the sensor's own value
+  configure ROMID... --humidity on|off
+                        whether each DS2438 gives a humidity (off: a voltage alone on VAD);
+                        kept in QUENTARIS-SPANNUNG.txt, nothing is sent to the bus
   alarms                converts, then lists the sensors in alarm (T >= TH or T <= TL)
   switch ROMID PIO on|off
                         switches an output of a DS2413 (PIO A or B) or a DS2408 (PIO 0
@@ -88,6 +91,7 @@ QHash<QString, QSet<Command>> optionCommands() {
         {QStringLiteral("resolution"), configure},
         {QStringLiteral("th"), configure},
         {QStringLiteral("tl"), configure},
+        {QStringLiteral("humidity"), configure},
         {QStringLiteral("save"), {Command::Search}},
         {QStringLiteral("order"), {Command::Search}},
         {QStringLiteral("interval"), watch},
@@ -235,10 +239,15 @@ ParsedArguments parseArguments(const QStringList& arguments, const QString& prog
                                       QStringLiteral("configure: lower alarm limit, whole degrees "
                                                      "Celsius -55 to 125, not above TH."),
                                       QStringLiteral("C"));
+    const QCommandLineOption humidity(
+        QStringLiteral("humidity"),
+        QStringLiteral("configure: on or off, whether a DS2438 gives a humidity (off for a "
+                       "voltage alone on VAD)."),
+        QStringLiteral("on|off"));
     parser.addOptions(
-        {folder, port,  device,   interfaceKind,    baud,       format,       save,   interval,
-         mqtt,   name,  mqttUser, mqttPasswordFile, mqttCaFile, owserverPort, listen, writable,
-         since,  until, output,   resolution,       alarmHigh,  alarmLow,     order});
+        {folder, port,  device,   interfaceKind,    baud,       format,       save,     interval,
+         mqtt,   name,  mqttUser, mqttPasswordFile, mqttCaFile, owserverPort, listen,   writable,
+         since,  until, output,   resolution,       alarmHigh,  alarmLow,     humidity, order});
 
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
@@ -410,9 +419,19 @@ ParsedArguments parseArguments(const QStringList& arguments, const QString& prog
                                   .arg(highest));
         target = value;
     }
+    if (parser.isSet(humidity)) {
+        const QString value = parser.value(humidity);
+        if (value != QLatin1String("on") && value != QLatin1String("off"))
+            return usageError(QStringLiteral("--humidity takes on or off"));
+        options.humidity = value == QLatin1String("on");
+        // A DS2438's setting and a thermometer's are never meant for the same slaves.
+        if (options.resolution || options.alarmHigh || options.alarmLow)
+            return usageError(
+                QStringLiteral("--humidity goes without --resolution, --th and --tl"));
+    }
     if (options.command == Command::Configure && !options.resolution && !options.alarmHigh &&
-        !options.alarmLow)
-        return usageError(QStringLiteral("configure needs --resolution, --th or --tl"));
+        !options.alarmLow && !options.humidity)
+        return usageError(QStringLiteral("configure needs --resolution, --th, --tl or --humidity"));
 
     return {ParsedArguments::Outcome::Run, options, {}};
 }

@@ -45,6 +45,7 @@ struct CliOptions {
     std::optional<int> resolution; // configure
     std::optional<int> alarmHigh;
     std::optional<int> alarmLow;
+    std::optional<bool> humidity; // configure: a DS2438's humidity on, or off for a voltage alone
 
     int intervalSeconds = 0; // watch
     QString mqttUrl;

@@ -3,6 +3,8 @@
 #include "cli/ExitCode.h"
 #include "cli/SensorDetails.h"
 #include "cli/SlaveSelection.h"
+#include "humidity/Ds2438Monitor.h"
+#include "registry/VoltageMonitors.h"
 #include "sensors/SensorFamily.h"
 #include "sensors/SensorSettings.h"
 
@@ -37,9 +39,38 @@ std::optional<SensorSettings> settingsFor(const CliOptions& options, const Senso
     return input.settings;
 }
 
+// Whether each DS2438 named gives a humidity: a setting of this program, which no device holds.
+int configureHumidity(const CliOptions& options) {
+    for (const QString& romId : options.romIds) {
+        if (!isDs2438(romId)) {
+            tellError(QStringLiteral("%1 is no DS2438 (family 26)").arg(romId));
+            return kUsage;
+        }
+    }
+    QSet<QString> voltageMonitors = readVoltageMonitors(options.folder);
+    for (const QString& romId : options.romIds) {
+        if (*options.humidity)
+            voltageMonitors.remove(romId);
+        else
+            voltageMonitors.insert(romId);
+    }
+    const bool saved = saveVoltageMonitors(options.folder, voltageMonitors);
+    if (!saved)
+        tellError(QStringLiteral("%1 cannot be written").arg(voltageMonitorsPath(options.folder)));
+    RecordWriter out(options.format, {QStringLiteral("rom_id"), QStringLiteral("humidity"),
+                                      QStringLiteral("result")});
+    for (const QString& romId : options.romIds)
+        out.write({romId, *options.humidity ? QStringLiteral("on") : QStringLiteral("off"),
+                   saved ? QStringLiteral("done") : QStringLiteral("not saved")});
+    out.flush();
+    return saved ? kOk : kFileError;
+}
+
 } // namespace
 
 int runConfigure(const CliOptions& options) {
+    if (options.humidity)
+        return configureHumidity(options);
     for (const QString& romId : options.romIds) {
         if (!sensorRegisterUnit(romId)) {
             tellError(

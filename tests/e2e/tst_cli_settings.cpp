@@ -2,6 +2,8 @@
 #include "SimulatorProcess.h"
 #include "sim/RomCode.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
@@ -55,6 +57,7 @@ private Q_SLOTS:
     void configuredResolutionShowsInMeasureAndSearch();
     void valuesRefusedForOneSensorChangeNone();
     void alarmsListTheSensorsInAlarm();
+    void humidityOffLeavesAVoltageAlone();
 
 private:
     QString folder() const { return folder_->path(); }
@@ -115,6 +118,10 @@ void TestCliSettings::configureExitCodes_data() {
         {"no sensor", {"configure", demoId(0x01, 6), "--th", "30"}},
         {"settings to measure", {"measure", "--th", "30"}},
         {"arguments to alarms", {"alarms", b20}},
+        {"humidity of a thermometer", {"configure", b20, "--humidity", "off"}},
+        {"humidity neither on nor off", {"configure", demoId(0x26, 7), "--humidity", "no"}},
+        {"humidity beside a resolution",
+         {"configure", demoId(0x26, 7), "--humidity", "off", "--resolution", "9"}},
     };
     for (const auto& [name, arguments] : usage)
         QTest::newRow(name) << arguments << QStringList() << 1 << "quentaris-cli: ";
@@ -242,6 +249,33 @@ void TestCliSettings::alarmsListTheSensorsInAlarm() {
     const CliResult none = cli({"alarms"});
     QCOMPARE(none.exitCode, 0);
     QCOMPARE(none.out, QByteArray());
+}
+
+// A DS2438 with a voltage alone on VAD: its readings lose the humidity while it is off, and
+// nothing is sent to the bus to say so.
+void TestCliSettings::humidityOffLeavesAVoltageAlone() {
+    const QString monitor = demoId(0x26, 7);
+    QVERIFY(serve({"--slaves", "28@21.5,26:7@21.5"}));
+    const auto quantities = [&] {
+        const CliResult measured = cli({"measure", monitor, "--format", "json"});
+        QStringList names;
+        for (const QJsonObject& record : jsonLines(measured.out))
+            names << record.value(QStringLiteral("quantity")).toString();
+        return measured.exitCode == 0 ? names : QStringList{measured.err};
+    };
+    QCOMPARE(quantities(), (QStringList{"temperature", "VDD", "VAD", "humidity"}));
+
+    const CliResult off =
+        cli({"configure", monitor.toLower(), "--humidity", "off", "--format", "csv"});
+    QCOMPARE(off.exitCode, 0);
+    QCOMPARE(off.out, ("rom_id,humidity,result\r\n" + monitor + ",off,done\r\n").toUtf8());
+    QFile file(QDir(folder()).filePath(QStringLiteral("QUENTARIS-SPANNUNG.txt")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), (monitor + "\r\n").toLatin1());
+    QCOMPARE(quantities(), (QStringList{"temperature", "VDD", "VAD"}));
+
+    QCOMPARE(cli({"configure", monitor, "--humidity", "on"}).exitCode, 0);
+    QCOMPARE(quantities(), (QStringList{"temperature", "VDD", "VAD", "humidity"}));
 }
 
 QTEST_GUILESS_MAIN(TestCliSettings)
