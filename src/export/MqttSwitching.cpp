@@ -10,17 +10,6 @@ namespace quentaris {
 
 namespace {
 
-// What switching left: how it ended and the state read back as a reading's values, if any.
-struct Switched {
-    SwitchResult result = SwitchResult::BusNotReady;
-    std::optional<QList<ReadingValue>> values;
-};
-
-template <typename State> Switched switchedOf(const SwitchOutcomeOf<State>& outcome) {
-    return {outcome.result,
-            outcome.state ? std::optional(switchValues(*outcome.state)) : std::nullopt};
-}
-
 QString whyNot(SwitchResult result) {
     switch (result) {
     case SwitchResult::Done:
@@ -47,16 +36,14 @@ void MqttSwitching::carryOut(const mqtt::SwitchCommand& command) {
     station_.gate.runInTurn(this, [this, command] {
         if (station_.link.ending())
             return;
-        const Switched switched =
-            isDs2408(command.romId)
-                ? switchedOf(switchDs2408(station_, command.romId, command.channel, command.on))
-                : switchedOf(switchDs2413(station_, command.romId, command.channel, command.on));
-        if (switched.values) {
+        const SwitchOutcomeOf<OutputStates> switched =
+            switchOutput(station_, command.romId, command.channel, command.on);
+        if (switched.state) {
             Reading reading;
             reading.timeMs = QDateTime::currentMSecsSinceEpoch();
             reading.romId = command.romId;
             reading.verdict = ReadingOutcome::Checked;
-            reading.values = *switched.values;
+            reading.values = switchValues(command.romId, *switched.state);
             publisher_.publishReadBack(reading);
         } else {
             publisher_.publishStateAgain(command.romId);

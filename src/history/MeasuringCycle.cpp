@@ -218,7 +218,7 @@ QString monitorText(const Reading& reading) {
 
 // A DS2413's outputs and the levels of its pins, as owserver names them.
 void fillSwitch(Reading& reading, const Ds2413State& state) {
-    reading.values = switchValues(state);
+    reading.values = switchValues(reading.romId, outputsOf(state));
 }
 
 Reading switchReading(CycleBus& bus, const QString& romId) {
@@ -227,7 +227,7 @@ Reading switchReading(CycleBus& bus, const QString& romId) {
 
 // A DS2408's eight outputs and pins, named as the DS2413's are.
 void fillEightSwitch(Reading& reading, const Ds2408State& state) {
-    reading.values = switchValues(state);
+    reading.values = switchValues(reading.romId, outputsOf(state));
 }
 
 Reading eightSwitchReading(CycleBus& bus, const QString& romId) {

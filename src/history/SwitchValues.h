@@ -1,8 +1,7 @@
 #pragma once
 
 #include "history/Reading.h"
-#include "switches/Ds2408Switch.h"
-#include "switches/Ds2413Switch.h"
+#include "switches/SwitchOutputs.h"
 
 #include <QList>
 #include <QStringList>
@@ -13,9 +12,8 @@ namespace quentaris {
 // "PIO.A" and "PIO.B" of a DS2413, "PIO.0" to "PIO.7" of a DS2408; none for another family.
 QStringList switchOutputQuantities(const QString& romId);
 
-// A switch's state as a reading's values: each output ("PIO.*", 1 while its transistor conducts),
-// then each pin ("sensed.*", 1 while it is high), in channel order.
-QList<ReadingValue> switchValues(const Ds2413State& state);
-QList<ReadingValue> switchValues(const Ds2408State& state);
+// The outputs of the switch with this ROM id as a reading's values: each output ("PIO.*", 1 while
+// its transistor conducts), then each pin ("sensed.*", 1 while it is high), in channel order.
+QList<ReadingValue> switchValues(const QString& romId, const OutputStates& outputs);
 
 } // namespace quentaris

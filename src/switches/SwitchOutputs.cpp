@@ -5,8 +5,6 @@
 
 namespace quentaris {
 
-namespace {
-
 OutputStates outputsOf(const Ds2413State& state) {
     OutputStates outputs;
     for (int channel = 0; channel < kDs2413Channels; ++channel)
@@ -20,6 +18,8 @@ OutputStates outputsOf(const Ds2408State& state) {
         outputs.append({state.outputOn(channel), state.sensedHigh(channel)});
     return outputs;
 }
+
+namespace {
 
 template <typename State> std::optional<OutputStates> outputsOf(const std::optional<State>& state) {
     if (!state)

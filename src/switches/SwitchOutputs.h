@@ -10,6 +10,8 @@
 namespace quentaris {
 
 struct Station;
+struct Ds2413State;
+struct Ds2408State;
 
 // An addressable switch, DS2413 or DS2408, as one model for a caller that switches outputs by
 // their place whichever the family: the family's name, its outputs' names as the datasheet and
@@ -32,6 +34,10 @@ struct OutputState {
 
 // The switch's outputs in the order of its model's names.
 using OutputStates = QList<OutputState>;
+
+// A family's state as the outputs of its model.
+OutputStates outputsOf(const Ds2413State& state);
+OutputStates outputsOf(const Ds2408State& state);
 
 // The outputs of the switch with this ROM id, read with its family's checks (see readDs2413 and
 // readDs2408); nullopt when the id names no switch, no read passed or the bus failed (told).

@@ -63,7 +63,7 @@ struct Bench {
         Reading missing;
         missing.romId = missingId;
         missing.verdict = ReadingOutcome::Checked;
-        missing.values = switchValues(Ds2413State{{false, false}, {true, true}});
+        missing.values = switchValues(missingId, {{false, true}, {false, true}});
         publisher->publishReadings({readingOf(switchId), readingOf(eightId), missing}, nullptr);
         news->clear();
         return true;
@@ -74,10 +74,7 @@ struct Bench {
         Reading reading;
         reading.romId = romId;
         reading.verdict = ReadingOutcome::Checked;
-        if (romId == switchId)
-            reading.values = switchValues(*readDs2413(sim.station, romId));
-        else
-            reading.values = switchValues(*readDs2408(sim.station, romId));
+        reading.values = switchValues(romId, *readOutputs(sim.station, romId));
         return reading;
     }
 
@@ -153,9 +150,7 @@ void TestMqttSwitching::aCommandSwitchesTheOutputAndItsStateFollows() {
     Bench bench;
     const QString romId = eight ? bench.eightId : bench.switchId;
     for (const int on : onBefore) {
-        const SwitchResult result = eight ? switchDs2408(bench.sim.station, romId, on, true).result
-                                          : switchDs2413(bench.sim.station, romId, on, true).result;
-        QCOMPARE(result, SwitchResult::Done);
+        QCOMPARE(switchOutput(bench.sim.station, romId, on, true).result, SwitchResult::Done);
     }
     QVERIFY(bench.start());
     const QStringList outputs = switchOutputQuantities(romId);
