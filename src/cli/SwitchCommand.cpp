@@ -3,8 +3,7 @@
 #include "cli/ExitCode.h"
 #include "cli/RecordWriter.h"
 #include "cli/StderrMessages.h"
-#include "switches/Ds2408Switch.h"
-#include "switches/Ds2413Switch.h"
+#include "switches/SwitchOutputs.h"
 
 namespace quentaris::cli {
 
@@ -28,25 +27,6 @@ QString onOff(bool on) {
     return on ? QStringLiteral("on") : QStringLiteral("off");
 }
 
-// What a switching left to print, whichever the device.
-struct Switched {
-    SwitchResult result = SwitchResult::BusNotReady;
-    std::optional<bool> outputOn;
-    std::optional<bool> sensedHigh;
-};
-
-Switched switchedOf(const SwitchOutcome& outcome, int channel) {
-    if (!outcome.state)
-        return {outcome.result, std::nullopt, std::nullopt};
-    return {outcome.result, outcome.state->outputOn[channel], outcome.state->sensedHigh[channel]};
-}
-
-Switched switchedOf(const Ds2408SwitchOutcome& outcome, int channel) {
-    if (!outcome.state)
-        return {outcome.result, std::nullopt, std::nullopt};
-    return {outcome.result, outcome.state->outputOn(channel), outcome.state->sensedHigh(channel)};
-}
-
 } // namespace
 
 int runSwitch(const CliOptions& options) {
@@ -56,15 +36,13 @@ int runSwitch(const CliOptions& options) {
         return ready;
     Station& station = cli.station();
     const int channel = options.switchChannel;
-    const bool ds2408 = isDs2408(romId);
-    Switched switched;
-    station.gate.run([&] {
-        if (ds2408)
-            switched = switchedOf(switchDs2408(station, romId, channel, options.switchOn), channel);
-        else
-            switched = switchedOf(switchDs2413(station, romId, channel, options.switchOn), channel);
-    });
-    const QString pio = ds2408 ? QString::number(channel) : QString(QChar(u'A' + channel));
+    // The options took only a DS2413's or a DS2408's id and one of its outputs.
+    const SwitchModel model = switchModelOf(romId).value_or(SwitchModel{});
+    SwitchOutcomeOf<OutputStates> switched;
+    station.gate.run([&] { switched = switchOutput(station, romId, channel, options.switchOn); });
+    const QString pio = model.outputNames.value(channel);
+    const std::optional<OutputState> output =
+        switched.state ? std::optional(switched.state->value(channel)) : std::nullopt;
     switch (switched.result) {
     case SwitchResult::Done:
         break;
@@ -75,7 +53,7 @@ int runSwitch(const CliOptions& options) {
     case SwitchResult::Unreadable:
         tellError(QStringLiteral("%1: no %2 answers with a state that passes its check; "
                                  "nothing was switched")
-                      .arg(romId, ds2408 ? QStringLiteral("DS2408") : QStringLiteral("DS2413")));
+                      .arg(romId, model.deviceName));
         break;
     case SwitchResult::BusNotReady:
         break;
@@ -83,9 +61,9 @@ int runSwitch(const CliOptions& options) {
     RecordWriter out(options.format,
                      {QStringLiteral("rom_id"), QStringLiteral("pio"), QStringLiteral("output"),
                       QStringLiteral("sensed"), QStringLiteral("result")});
-    out.write({romId, pio, switched.outputOn ? QVariant(onOff(*switched.outputOn)) : QVariant(),
-               switched.sensedHigh
-                   ? QVariant(*switched.sensedHigh ? QStringLiteral("high") : QStringLiteral("low"))
+    out.write({romId, pio, output ? QVariant(onOff(output->on)) : QVariant(),
+               output
+                   ? QVariant(output->sensedHigh ? QStringLiteral("high") : QStringLiteral("low"))
                    : QVariant(),
                resultWord(switched.result)});
     out.flush();
