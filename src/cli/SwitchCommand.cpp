@@ -41,8 +41,8 @@ int runSwitch(const CliOptions& options) {
     SwitchOutcomeOf<OutputStates> switched;
     station.gate.run([&] { switched = switchOutput(station, romId, channel, options.switchOn); });
     const QString pio = model.outputNames.value(channel);
-    const std::optional<OutputState> output =
-        switched.state ? std::optional(switched.state->value(channel)) : std::nullopt;
+    const bool read = switched.state && channel < switched.state->size();
+    const OutputState output = read ? switched.state->at(channel) : OutputState{};
     switch (switched.result) {
     case SwitchResult::Done:
         break;
@@ -61,10 +61,9 @@ int runSwitch(const CliOptions& options) {
     RecordWriter out(options.format,
                      {QStringLiteral("rom_id"), QStringLiteral("pio"), QStringLiteral("output"),
                       QStringLiteral("sensed"), QStringLiteral("result")});
-    out.write({romId, pio, output ? QVariant(onOff(output->on)) : QVariant(),
-               output
-                   ? QVariant(output->sensedHigh ? QStringLiteral("high") : QStringLiteral("low"))
-                   : QVariant(),
+    out.write({romId, pio, read ? QVariant(onOff(output.on)) : QVariant(),
+               read ? QVariant(output.sensedHigh ? QStringLiteral("high") : QStringLiteral("low"))
+                    : QVariant(),
                resultWord(switched.result)});
     out.flush();
     switch (switched.result) {
