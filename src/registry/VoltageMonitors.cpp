@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QStringList>
 #include <algorithm>
+#include <utility>
 
 namespace quentaris {
 
@@ -35,6 +36,23 @@ bool saveVoltageMonitors(const QString& programFolder, const QSet<QString>& romI
     for (const QString& romId : std::as_const(sorted))
         bytes += romId.toLatin1() + QByteArrayLiteral("\r\n");
     return replaceFile(voltageMonitorsPath(programFolder), bytes);
+}
+
+bool givesHumidity(const QSet<QString>& voltageMonitors, const QString& romId) {
+    return !voltageMonitors.contains(romId.toUpper());
+}
+
+bool setHumidity(QSet<QString>& voltageMonitors, const QString& programFolder, const QString& romId,
+                 bool humidity) {
+    QSet<QString> changed = voltageMonitors;
+    if (humidity)
+        changed.remove(romId.toUpper());
+    else
+        changed.insert(romId.toUpper());
+    if (!saveVoltageMonitors(programFolder, changed))
+        return false;
+    voltageMonitors = std::move(changed);
+    return true;
 }
 
 } // namespace quentaris

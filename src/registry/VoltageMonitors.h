@@ -18,4 +18,11 @@ QSet<QString> readVoltageMonitors(const QString& programFolder);
 // written (the old file stays whole).
 bool saveVoltageMonitors(const QString& programFolder, const QSet<QString>& romIds);
 
+// Whether the DS2438 `romId` gives a humidity, `voltageMonitors` not naming it.
+bool givesHumidity(const QSet<QString>& voltageMonitors, const QString& romId);
+// Turns the humidity of the DS2438 `romId` on or off and saves the file at once. False when the
+// file could not be written: `voltageMonitors` then stays as it was, as the file does.
+bool setHumidity(QSet<QString>& voltageMonitors, const QString& programFolder, const QString& romId,
+                 bool humidity);
+
 } // namespace quentaris

@@ -2,12 +2,14 @@
 
 #include "history/MeasuringCycle.h"
 #include "history/MeasuringSeries.h"
+#include "humidity/Ds2438Monitor.h"
 #include "link/LineReset.h"
 #include "link/MessageSink.h"
 #include "link/PortMenu.h"
 #include "owserver/OwserverSwitch.h"
 #include "registry/ConfigFile.h"
 #include "registry/Station.h"
+#include "registry/VoltageMonitors.h"
 #include "rom/RomSearch.h"
 #include "sensors/MeasuringLoops.h"
 #include "switches/SwitchOutputs.h"
@@ -48,7 +50,8 @@ Form_HAUPT::Form_HAUPT(Station& station, QString programFolder, int intervalSeco
       series_(std::make_unique<MeasuringSeries>(station, *this, historyLogPath(programFolder_))),
       owserver_(std::make_unique<owserver::OwserverSwitch>(station, *series_)),
       intervalSeconds_(intervalSeconds),
-      switchOutput_(new QAction(QStringLiteral("Ausgang schalten..."), this)) {
+      switchOutput_(new QAction(QStringLiteral("Ausgang schalten..."), this)),
+      measureHumidity_(new QAction(QStringLiteral("Feuchte messen"), this)) {
     ui_->setupUi(this);
     showMenuBarToolTips(ui_->menubar);
     ui_->List1->setFont(fixedPitchFont(10.8, false));
@@ -134,6 +137,15 @@ void Form_HAUPT::connectControls() {
     ui_->List1->setContextMenuPolicy(Qt::ActionsContextMenu);
     ui_->List1->addAction(switchOutput_);
     connect(switchOutput_, &QAction::triggered, this, &Form_HAUPT::MENUE_AUSGANG_SCHALTEN_Click);
+    // A DS2438's line, whether it gives a humidity or only a voltage.
+    measureHumidity_->setObjectName(QStringLiteral("MENUE_FEUCHTE_MESSEN"));
+    measureHumidity_->setToolTip(
+        QStringLiteral("Abgehakt: der DS2438 dieser Zeile misst die Feuchte. Ohne Haken misst er "
+                       "nur eine Spannung an VAD (gespeichert in QUENTARIS-SPANNUNG.txt)"));
+    measureHumidity_->setCheckable(true);
+    measureHumidity_->setVisible(false);
+    ui_->List1->addAction(measureHumidity_);
+    connect(measureHumidity_, &QAction::triggered, this, &Form_HAUPT::MENUE_FEUCHTE_MESSEN_Click);
 
     greyWhileBusy(station_.gate, this,
                   {ui_->Command_RESET, ui_->Command_SEARCH, ui_->Command_SCRATCHPAD,
@@ -258,6 +270,24 @@ void Form_HAUPT::List1_Click() {
     if (row >= 0)
         ui_->Text_EDIT->setText(station_.table.SLAVE_COMMENT[row]);
     switchOutput_->setEnabled(row >= 0 && switchModelOf(station_.table.SLAVE_ROM[row]));
+    const bool monitor = row >= 0 && isDs2438(station_.table.SLAVE_ROM[row]);
+    measureHumidity_->setVisible(monitor);
+    measureHumidity_->setEnabled(monitor);
+    measureHumidity_->setChecked(
+        monitor && givesHumidity(station_.voltageMonitors, station_.table.SLAVE_ROM[row]));
+}
+
+void Form_HAUPT::MENUE_FEUCHTE_MESSEN_Click(bool checked) {
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    if (!setHumidity(station_.voltageMonitors, programFolder_, station_.table.SLAVE_ROM[row],
+                     checked)) {
+        // The mark shows what the file still says.
+        measureHumidity_->setChecked(!checked);
+        station_.messages.showMessage(
+            QStringLiteral("QUENTARIS-SPANNUNG.txt - nicht gespeichert !"));
+    }
 }
 
 void Form_HAUPT::MENUE_AUSGANG_SCHALTEN_Click() {

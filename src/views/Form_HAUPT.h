@@ -77,6 +77,8 @@ public:
     void MENUE_OWSERVER_Click();
     // "Ausgang schalten..." of a DS2413's or DS2408's line: its switch dialog.
     void MENUE_AUSGANG_SCHALTEN_Click();
+    // "Feuchte messen" of a DS2438's line: whether its readings give a humidity, saved at once.
+    void MENUE_FEUCHTE_MESSEN_Click(bool checked);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -108,6 +110,7 @@ private:
     QPointer<Form_VERLAUF> history_;
     QPointer<Form_SENSOREN> sensors_;
     QAction* switchOutput_;
+    QAction* measureHumidity_;
     QTimer Timer_ANZEIGE;
     // The design's client area, list and row below the list: the list grows with the window.
     QSize designClient_;

@@ -95,8 +95,8 @@ void TestMainViewTooltips::everyButtonAndEntrySaysWhatItDoes_data() {
     QTest::addColumn<int>("buttons");
     QTest::addColumn<int>("entries");
     // Buttons include the check boxes; entries the menus themselves, the dash lines and the list
-    // line's context entry.
-    QTest::newRow("main view") << View::Main << 8 << 41;
+    // line's context entries.
+    QTest::newRow("main view") << View::Main << 8 << 42;
     QTest::newRow("search view") << View::Search << 3 << 1;
     QTest::newRow("console") << View::Console << 45 << 5;
 }
