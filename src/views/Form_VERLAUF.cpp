@@ -45,7 +45,11 @@ Form_VERLAUF::Form_VERLAUF(QString logPath, HistoryPlot::NameOf nameOf, MessageS
         ui_->Combo_ZEITRAUM->findData(static_cast<int>(PlotRange::All)));
 
     QChart* chart = ui_->Chart_VERLAUF->chart();
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    // One entry a line down the right side: a bus of every family has a dozen lines and more,
+    // whose names a single row below the plot would cut to their first digits. A name still too
+    // long there shows whole under the pointer.
+    chart->legend()->setAlignment(Qt::AlignRight);
+    chart->legend()->setShowToolTips(true);
     timeAxis_->setTitleText(QStringLiteral("Zeit (Ortszeit)"));
     celsiusAxis_->setTitleText(QStringLiteral("°C"));
     chart->addAxis(timeAxis_, Qt::AlignBottom);

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDateTimeAxis>
 #include <QFileDialog>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLabel>
 #include <QLegendMarker>
@@ -87,6 +88,20 @@ QChartView* chartView(Form_VERLAUF* window) {
     return window->findChild<QChartView*>();
 }
 
+// The legend's labels as drawn, elided where they did not fit; only those that lie whole inside
+// the chart.
+QStringList drawnLegendLabels(QChart* chart) {
+    QStringList drawn;
+    for (QGraphicsItem* item : chart->scene()->items()) {
+        const auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(item);
+        if (text && text->isVisible() && chart->legend()->isAncestorOf(text) &&
+            chart->sceneBoundingRect().contains(text->sceneBoundingRect()))
+            drawn.append(text->toPlainText());
+    }
+    drawn.sort();
+    return drawn;
+}
+
 } // namespace
 
 class TestHistoryPlotView : public QObject {
@@ -94,6 +109,7 @@ class TestHistoryPlotView : public QObject {
 private Q_SLOTS:
     void oneLinePerSlaveBrokenAtGaps();
     void otherQuantitiesOnAxesOfTheirUnits();
+    void fifteenLinesHaveTheirNamesWholeInTheLegend();
     void missingOrEmptyLogIsSaidInTheWindow_data();
     void missingOrEmptyLogIsSaidInTheWindow();
     void rangeChooserShowsTheChosenSpan();
@@ -182,6 +198,42 @@ void TestHistoryPlotView::otherQuantitiesOnAxesOfTheirUnits() {
     QVERIFY(count->min() <= 1000.0 && count->max() >= 1090.0);
     QVERIFY(celsius->min() <= 12.5 && celsius->max() >= 21.0 && celsius->max() < 40.0);
     QCOMPARE(linesNamed(chart, counter + " counter.A").value(0)->count(), kCycles);
+}
+
+// An every-family bus: nine thermometers, a DS2438's temperature, VDD, VAD and humidity, a
+// DS2423's two counters. At the window's first size each name is there to read.
+void TestHistoryPlotView::fifteenLinesHaveTheirNamesWholeInTheLegend() {
+    PlotBench bench;
+    QVERIFY(bench.valid());
+    const QString monitor = QStringLiteral("C000000000012326");
+    const QString counter = QStringLiteral("D00000000001C01D");
+    {
+        HistoryLog log(bench.logPath());
+        QVERIFY(log.open());
+        for (int cycle = 0; cycle < kCycles; ++cycle) {
+            const qint64 time = bench.start + cycle * kMinute;
+            QList<Reading> readings;
+            for (int sensor = 0; sensor < 9; ++sensor)
+                readings.append(HistoryLogFile::checked(
+                    time, QStringLiteral("%1000000000001228").arg(sensor + 1, 2, 10, QChar(u'0')),
+                    20.0 + sensor));
+            Reading humid = HistoryLogFile::checked(time, monitor, 21.0);
+            humid.values = {{"VDD", "V", 5.0}, {"VAD", "V", 2.4}, {"humidity", "%RH", 45.0}};
+            Reading counted = HistoryLogFile::checked(time, counter, 0);
+            counted.celsius.reset();
+            counted.values = {{"counter.A", "", 1000.0 + cycle}, {"counter.B", "", 0.0}};
+            QVERIFY(log.appendCycle(readings + QList<Reading>{humid, counted}));
+        }
+    }
+    Form_VERLAUF* window = bench.open();
+    QVERIFY(window);
+    QChart* chart = window->chart();
+    QTRY_COMPARE(legendEntries(chart).size(), 15);
+
+    QStringList names = legendEntries(chart);
+    names.sort();
+    QVERIFY(names.contains(counter + QStringLiteral(" counter.B")));
+    QTRY_COMPARE(drawnLegendLabels(chart), names);
 }
 
 void TestHistoryPlotView::missingOrEmptyLogIsSaidInTheWindow_data() {
