@@ -37,18 +37,24 @@ void Ds2408::setPins(quint8 latches, quint8 external) {
 
 void Ds2408::enterFunctionLayer() {
     function_ = Function::Command;
-    bitIndex_ = 0;
-    byte_ = 0;
+    bytes_.clear();
 }
 
 bool Ds2408::functionDrive() const {
+    // A byte is built when its first slot begins, so that a pin is sampled then.
     switch (function_) {
-    case Function::SendRegisters:
     case Function::SendSamples:
-    case Function::SendConfirmation:
+        if (bytes_.due())
+            sendNextSample();
+        return bytes_.level();
     case Function::SendReadBack:
+        if (bytes_.due())
+            bytes_.append(pins());
+        return bytes_.level();
+    case Function::SendRegisters:
+    case Function::SendConfirmation:
     case Function::SendConfirmations:
-        break;
+        return bytes_.level();
     case Function::Command:
     case Function::TakeAddressLow:
     case Function::TakeAddressHigh:
@@ -57,25 +63,7 @@ bool Ds2408::functionDrive() const {
     case Function::Ignore:
         return true;
     }
-    if (bitIndex_ == 0 && sent_ >= sending_.size()) {
-        // A byte is built when its first slot begins, so that a pin is sampled then.
-        switch (function_) {
-        case Function::SendSamples:
-            sendNextSample();
-            break;
-        case Function::SendReadBack:
-            sending_ += static_cast<char>(pins());
-            break;
-        case Function::SendConfirmations:
-            sending_ += sending_.back();
-            break;
-        default:
-            // Past the register page's check word only 1s.
-            sending_ += char(0xFF);
-            break;
-        }
-    }
-    return ((static_cast<quint8>(sending_[sent_]) >> bitIndex_) & 1) != 0;
+    return true;
 }
 
 void Ds2408::functionSlotEnded(bool level) {
@@ -87,16 +75,13 @@ void Ds2408::functionSlotEnded(bool level) {
     case Function::SendConfirmation:
     case Function::SendReadBack:
     case Function::SendConfirmations:
-        if (++bitIndex_ < 8)
+        if (!bytes_.slotRead())
             return;
-        bitIndex_ = 0;
-        ++sent_;
         if (function_ == Function::SendConfirmation) {
             function_ = Function::SendReadBack;
         } else if (function_ == Function::SendReadBack) {
             // The pins went out: the device takes the next data byte.
             function_ = Function::TakeData;
-            byte_ = 0;
         }
         return;
     case Function::Command:
@@ -104,23 +89,15 @@ void Ds2408::functionSlotEnded(bool level) {
     case Function::TakeAddressHigh:
     case Function::TakeData:
     case Function::TakeInverse:
-        break;
-    }
-    if (level)
-        byte_ |= static_cast<quint8>(1u << bitIndex_);
-    if (++bitIndex_ < 8)
+        if (const std::optional<quint8> byte = bytes_.take(level))
+            byteTaken(*byte);
         return;
-    const quint8 byte = byte_;
-    bitIndex_ = 0;
-    byte_ = 0;
-    byteTaken(byte);
+    }
 }
 
 void Ds2408::byteTaken(quint8 byte) {
     switch (function_) {
     case Function::Command:
-        sending_.clear();
-        sent_ = 0;
         if (byte == kReadPioRegisters) {
             function_ = Function::TakeAddressLow;
         } else if (byte == kChannelAccessRead) {
@@ -131,7 +108,7 @@ void Ds2408::byteTaken(quint8 byte) {
         } else if (byte == kResetActivityLatches) {
             activity_ = 0;
             function_ = Function::SendConfirmations;
-            sending_ = QByteArray(1, static_cast<char>(confirmation()));
+            bytes_.sendRepeating(confirmation());
         } else {
             function_ = Function::Ignore;
         }
@@ -149,7 +126,7 @@ void Ds2408::byteTaken(quint8 byte) {
         }
         // The pins are sampled as TA2 comes in, the whole page with them.
         function_ = Function::SendRegisters;
-        sending_ = registerRead(address_);
+        bytes_.send(registerRead(address_));
         return;
     case Function::TakeData:
         data_ = byte;
@@ -163,8 +140,7 @@ void Ds2408::byteTaken(quint8 byte) {
         }
         setPins(data_, external_);
         function_ = Function::SendConfirmation;
-        sending_ = QByteArray(1, static_cast<char>(confirmation()));
-        sent_ = 0;
+        bytes_.send(confirmation());
         return;
     case Function::SendRegisters:
     case Function::SendSamples:
@@ -196,14 +172,16 @@ QByteArray Ds2408::registerRead(int address) const {
 
 void Ds2408::sendNextSample() const {
     // After 32 samples their check word, then a new block that the check starts over.
-    if (sent_ % (kChannelReadBlock + 2) == kChannelReadBlock) {
-        appendWord(sending_, checkWordOf(samples_));
+    if (bytes_.bytesSent() % (kChannelReadBlock + 2) == kChannelReadBlock) {
+        QByteArray word;
+        appendWord(word, checkWordOf(samples_));
+        bytes_.append(word);
         samples_.clear();
         return;
     }
     const quint8 sample = pins();
     samples_ += static_cast<char>(sample);
-    sending_ += static_cast<char>(sample);
+    bytes_.append(sample);
 }
 
 quint16 Ds2408::checkWordOf(const QByteArray& checked) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/FunctionBytes.h"
 #include "sim/Slave.h"
 
 #include <QByteArray>
@@ -90,13 +91,10 @@ private:
     quint8 searchPolarity_ = 0x00;
     quint8 controlStatus_ = kPowerOnControlStatus;
     Function function_ = Function::Ignore;
-    int bitIndex_ = 0;
-    quint8 byte_ = 0;
+    // SendSamples and SendReadBack queue each byte as the master comes to read it.
+    mutable FunctionBytes bytes_;
     quint8 data_ = 0;
     int address_ = 0;
-    // What goes out, byte by byte; SendSamples builds it as the master reads.
-    mutable QByteArray sending_;
-    mutable int sent_ = 0;
     // CHANNEL ACCESS READ: the samples since the last check word, the command in front the
     // first time.
     mutable QByteArray samples_;

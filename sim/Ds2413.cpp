@@ -15,21 +15,19 @@ quint8 Ds2413::statusByte() const {
 
 void Ds2413::enterFunctionLayer() {
     function_ = Function::Command;
-    sampleDue_ = false;
-    bitIndex_ = 0;
-    byte_ = 0;
+    bytes_.clear();
 }
 
 bool Ds2413::functionDrive() const {
     switch (function_) {
     case Function::SendStatus:
-    case Function::SendConfirmation:
     case Function::SendWriteStatus:
-        if (sampleDue_) {
-            sampleDue_ = false;
-            sending_ = sampledStatus();
-        }
-        return ((sending_ >> bitIndex_) & 1) != 0;
+        // The pins are sampled afresh for every status byte.
+        if (bytes_.due())
+            bytes_.append(sampledStatus());
+        return bytes_.level();
+    case Function::SendConfirmation:
+        return bytes_.level();
     case Function::Command:
     case Function::TakeData:
     case Function::TakeInverse:
@@ -46,32 +44,20 @@ void Ds2413::functionSlotEnded(bool level) {
     case Function::SendStatus:
     case Function::SendConfirmation:
     case Function::SendWriteStatus:
-        if (++bitIndex_ < 8)
+        if (!bytes_.slotRead())
             return;
-        if (function_ == Function::SendConfirmation) {
+        if (function_ == Function::SendConfirmation)
             function_ = Function::SendWriteStatus;
-            sendStatusNext();
-        } else if (function_ == Function::SendWriteStatus) {
+        else if (function_ == Function::SendWriteStatus)
             function_ = Function::TakeData;
-            bitIndex_ = 0;
-        } else {
-            // The pins are sampled afresh for every byte of a read.
-            sendStatusNext();
-        }
         return;
     case Function::Command:
     case Function::TakeData:
     case Function::TakeInverse:
-        break;
-    }
-    if (level)
-        byte_ |= static_cast<quint8>(1u << bitIndex_);
-    if (++bitIndex_ < 8)
+        if (const std::optional<quint8> byte = bytes_.take(level))
+            byteTaken(*byte);
         return;
-    const quint8 byte = byte_;
-    bitIndex_ = 0;
-    byte_ = 0;
-    byteTaken(byte);
+    }
 }
 
 void Ds2413::byteTaken(quint8 byte) {
@@ -79,7 +65,6 @@ void Ds2413::byteTaken(quint8 byte) {
     case Function::Command:
         if (byte == kPioAccessRead) {
             function_ = Function::SendStatus;
-            sendStatusNext();
         } else if (byte == kPioAccessWrite) {
             function_ = Function::TakeData;
         } else {
@@ -99,12 +84,11 @@ void Ds2413::byteTaken(quint8 byte) {
         latches_[0] = (data_ & 0x01) != 0;
         latches_[1] = (data_ & 0x02) != 0;
         function_ = Function::SendConfirmation;
-        bitIndex_ = 0;
-        sampleDue_ = false;
-        sending_ = kConfirmation;
         if (lostConfirmations_ > 0) {
             --lostConfirmations_;
-            sending_ = 0xFF;
+            bytes_.send(0xFF);
+        } else {
+            bytes_.send(kConfirmation);
         }
         return;
     case Function::SendStatus:
@@ -113,11 +97,6 @@ void Ds2413::byteTaken(quint8 byte) {
     case Function::Ignore:
         return;
     }
-}
-
-void Ds2413::sendStatusNext() {
-    bitIndex_ = 0;
-    sampleDue_ = true;
 }
 
 quint8 Ds2413::sampledStatus() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/FunctionBytes.h"
 #include "sim/Slave.h"
 
 #include <array>
@@ -53,21 +54,15 @@ private:
     };
 
     void byteTaken(quint8 byte);
-    // The next eight slots carry a status byte, sampled when the first of them begins: a byte
-    // the master never reads counts for no fault.
-    void sendStatusNext();
-    // The status byte as it goes out, faults included.
+    // The status byte as it goes out, faults included. It is sampled when the first slot of its
+    // byte begins: a byte the master never reads counts for no fault.
     quint8 sampledStatus() const;
 
     std::array<bool, 2> latches_{true, true};
     std::array<bool, 2> external_{true, true};
     Function function_ = Function::Ignore;
-    int bitIndex_ = 0;
-    quint8 byte_ = 0;
+    mutable FunctionBytes bytes_;
     quint8 data_ = 0;
-    mutable quint8 sending_ = 0xFF;
-    // The status byte waits to be sampled at its first slot.
-    mutable bool sampleDue_ = false;
     mutable int damagedStatusBytes_ = 0;
     mutable int goodStatusBytesFirst_ = 0;
     int lostConfirmations_ = 0;

@@ -39,16 +39,15 @@ void Ds2423::setMemory(int address, const QByteArray& bytes) {
 
 void Ds2423::enterFunctionLayer() {
     function_ = Function::Command;
-    bitIndex_ = 0;
-    byte_ = 0;
+    bytes_.clear();
 }
 
 bool Ds2423::functionDrive() const {
     if (function_ != Function::Send)
         return true;
-    if (bitIndex_ == 0 && sent_ >= sending_.size())
+    if (bytes_.due())
         preparePage();
-    return ((static_cast<quint8>(sending_[sent_]) >> bitIndex_) & 1) != 0;
+    return bytes_.level();
 }
 
 void Ds2423::functionSlotEnded(bool level) {
@@ -56,24 +55,15 @@ void Ds2423::functionSlotEnded(bool level) {
     case Function::Ignore:
         return;
     case Function::Send:
-        if (++bitIndex_ == 8) {
-            bitIndex_ = 0;
-            ++sent_;
-        }
+        bytes_.slotRead();
         return;
     case Function::Command:
     case Function::TakeAddressLow:
     case Function::TakeAddressHigh:
-        break;
-    }
-    if (level)
-        byte_ |= static_cast<quint8>(1u << bitIndex_);
-    if (++bitIndex_ < 8)
+        if (const std::optional<quint8> byte = bytes_.take(level))
+            byteTaken(*byte);
         return;
-    const quint8 byte = byte_;
-    bitIndex_ = 0;
-    byte_ = 0;
-    byteTaken(byte);
+    }
 }
 
 void Ds2423::byteTaken(quint8 byte) {
@@ -90,8 +80,6 @@ void Ds2423::byteTaken(quint8 byte) {
     case Function::TakeAddressHigh:
         address_ |= byte << 8;
         function_ = Function::Send;
-        sending_.clear();
-        sent_ = 0;
         firstPage_ = true;
         return;
     case Function::Send:
@@ -101,14 +89,11 @@ void Ds2423::byteTaken(quint8 byte) {
 }
 
 void Ds2423::preparePage() const {
-    sent_ = 0;
-    if (address_ >= kMemoryBytes) {
-        sending_ = QByteArray(1, char(0xFF));
+    if (address_ >= kMemoryBytes)
         return;
-    }
     const auto* memory = reinterpret_cast<const char*>(memory_.data());
     if (command_ == kReadMemory) {
-        sending_ = QByteArray(memory + address_, kMemoryBytes - address_);
+        bytes_.send(QByteArrayView(memory + address_, kMemoryBytes - address_));
         address_ = kMemoryBytes;
         return;
     }
@@ -120,10 +105,10 @@ void Ds2423::preparePage() const {
         checked += static_cast<char>(address_ & 0xFF);
         checked += static_cast<char>(address_ >> 8);
     }
-    sending_ = QByteArray(memory + address_, pageEnd - address_);
-    appendLittleEndian(sending_, counter(page));
-    appendLittleEndian(sending_, 0);
-    checked += sending_;
+    QByteArray sending(memory + address_, pageEnd - address_);
+    appendLittleEndian(sending, counter(page));
+    appendLittleEndian(sending, 0);
+    checked += sending;
     quint16 word = static_cast<quint16>(~crc16(spanOf(checked)));
     if (goodPagesFirst_ > 0) {
         --goodPagesFirst_;
@@ -131,8 +116,9 @@ void Ds2423::preparePage() const {
         --damagedPages_;
         word ^= kCheckByteDamage;
     }
-    sending_ += static_cast<char>(word & 0xFF);
-    sending_ += static_cast<char>(word >> 8);
+    sending += static_cast<char>(word & 0xFF);
+    sending += static_cast<char>(word >> 8);
+    bytes_.send(sending);
     address_ = pageEnd;
     firstPage_ = false;
 }

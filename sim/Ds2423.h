@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/FunctionBytes.h"
 #include "sim/Slave.h"
 
 #include <QByteArray>
@@ -62,12 +63,9 @@ private:
     std::array<quint32, kPages - kFirstCounterPage> counters_{};
     Function function_ = Function::Ignore;
     quint8 command_ = 0;
-    int bitIndex_ = 0;
-    quint8 byte_ = 0;
+    mutable FunctionBytes bytes_;
     // The memory address whose page comes next; past the memory only 1s go out.
     mutable int address_ = 0;
-    mutable QByteArray sending_;
-    mutable int sent_ = 0;
     // The first page of a READ MEMORY + COUNTER: its check word covers command and address too.
     mutable bool firstPage_ = true;
     mutable int damagedPages_ = 0;

@@ -29,15 +29,14 @@ Ds2438::Ds2438(const RomCode& rom, double celsius) : Slave(rom), celsius_(celsiu
 
 void Ds2438::enterFunctionLayer() {
     function_ = Function::Command;
-    bitIndex_ = 0;
-    byte_ = 0;
+    bytes_.clear();
 }
 
 bool Ds2438::functionDrive() const {
     if (function_ != Function::Send)
         return true;
     // Past the CRC only 1s.
-    return sent_ >= int(sending_.size()) || ((sending_[sent_] >> bitIndex_) & 1) != 0;
+    return bytes_.level();
 }
 
 void Ds2438::functionSlotEnded(bool level) {
@@ -45,24 +44,15 @@ void Ds2438::functionSlotEnded(bool level) {
     case Function::Ignore:
         return;
     case Function::Send:
-        if (++bitIndex_ == 8) {
-            bitIndex_ = 0;
-            ++sent_;
-        }
+        bytes_.slotRead();
         return;
     case Function::Command:
     case Function::TakePage:
     case Function::Write:
-        break;
-    }
-    if (level)
-        byte_ |= static_cast<quint8>(1u << bitIndex_);
-    if (++bitIndex_ < 8)
+        if (const std::optional<quint8> byte = bytes_.take(level))
+            byteTaken(*byte);
         return;
-    const quint8 byte = byte_;
-    bitIndex_ = 0;
-    byte_ = 0;
-    byteTaken(byte);
+    }
 }
 
 void Ds2438::byteTaken(quint8 byte) {
@@ -127,7 +117,7 @@ void Ds2438::commandWithPage(quint8 page) {
         scratchpads_[page_] = memory_[page_];
         return;
     case kReadScratchpad:
-        prepareRead();
+        sendScratchpad();
         function_ = Function::Send;
         return;
     default:
@@ -140,9 +130,8 @@ void Ds2438::takeConfiguration(quint8 byte) {
     status = static_cast<quint8>((status & ~kConfigurationBits) | (byte & kConfigurationBits));
 }
 
-void Ds2438::prepareRead() {
+void Ds2438::sendScratchpad() {
     const Page& scratchpad = scratchpads_[page_];
-    std::copy(scratchpad.begin(), scratchpad.end(), sending_.begin());
     quint8 crc = crc8(scratchpad);
     if (goodReadsFirst_ > 0) {
         --goodReadsFirst_;
@@ -150,9 +139,8 @@ void Ds2438::prepareRead() {
         --damagedReads_;
         crc ^= kCheckByteDamage;
     }
-    sending_[8] = crc;
-    sent_ = 0;
-    bitIndex_ = 0;
+    bytes_.send(scratchpad);
+    bytes_.append(crc);
 }
 
 } // namespace quentaris::sim

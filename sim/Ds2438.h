@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/FunctionBytes.h"
 #include "sim/Slave.h"
 
 #include <array>
@@ -69,8 +70,8 @@ private:
     void commandWithPage(quint8 page);
     // The configuration bits (IAD, CA, EE, AD) of the status byte set from a written byte.
     void takeConfiguration(quint8 byte);
-    // The scratchpad page and its CRC as READ SCRATCHPAD sends them, faults included.
-    void prepareRead();
+    // Sends the scratchpad page and its CRC as READ SCRATCHPAD does, faults included.
+    void sendScratchpad();
 
     double celsius_;
     double vdd_ = kDefaultVdd;
@@ -81,11 +82,8 @@ private:
     Function function_ = Function::Ignore;
     quint8 command_ = 0;
     int page_ = 0;
-    int bitIndex_ = 0;
-    quint8 byte_ = 0;
+    FunctionBytes bytes_;
     int written_ = 0;
-    std::array<quint8, 9> sending_{};
-    int sent_ = 0;
     int damagedReads_ = 0;
     int goodReadsFirst_ = 0;
 };

@@ -15,8 +15,7 @@ bool Ds28ea00::answersConditionalReadRom() const {
 void Ds28ea00::enterFunctionLayer() {
     TemperatureSensor::enterFunctionLayer();
     step_ = Step::Command;
-    bitIndex_ = 0;
-    byte_ = 0;
+    chainBytes_.clear();
 }
 
 bool Ds28ea00::functionDrive() const {
@@ -25,7 +24,7 @@ bool Ds28ea00::functionDrive() const {
     case Step::Thermometer:
         return TemperatureSensor::functionDrive();
     case Step::Answer:
-        return ((answer_ >> bitIndex_) & 1) != 0;
+        return chainBytes_.level();
     case Step::TakeControl:
     case Step::TakeInverse:
         return true;
@@ -39,8 +38,7 @@ void Ds28ea00::functionSlotEnded(bool level) {
         TemperatureSensor::functionSlotEnded(level);
         return;
     case Step::Answer:
-        // The same byte again and again until the reset.
-        bitIndex_ = (bitIndex_ + 1) % 8;
+        chainBytes_.slotRead();
         return;
     case Step::Command:
         // The thermometer sees the command too; CHAIN is unknown to it, so it then stays quiet.
@@ -50,23 +48,20 @@ void Ds28ea00::functionSlotEnded(bool level) {
     case Step::TakeInverse:
         break;
     }
-    if (level)
-        byte_ |= static_cast<quint8>(1u << bitIndex_);
-    if (++bitIndex_ < 8)
+    const std::optional<quint8> byte = chainBytes_.take(level);
+    if (!byte)
         return;
-    const quint8 byte = byte_;
-    bitIndex_ = 0;
-    byte_ = 0;
     switch (step_) {
     case Step::Command:
-        step_ = byte == kChain ? Step::TakeControl : Step::Thermometer;
+        step_ = *byte == kChain ? Step::TakeControl : Step::Thermometer;
         return;
     case Step::TakeControl:
-        control_ = byte;
+        control_ = *byte;
         step_ = Step::TakeInverse;
         return;
     case Step::TakeInverse:
-        chainControl(control_, byte);
+        // The same answer again and again until the reset.
+        chainBytes_.sendRepeating(chainControl(control_, *byte));
         step_ = Step::Answer;
         return;
     case Step::Thermometer:
@@ -75,10 +70,9 @@ void Ds28ea00::functionSlotEnded(bool level) {
     }
 }
 
-void Ds28ea00::chainControl(quint8 control, quint8 inverse) {
-    answer_ = kRefusal;
+quint8 Ds28ea00::chainControl(quint8 control, quint8 inverse) {
     if (static_cast<quint8>(~control) != inverse)
-        return;
+        return kRefusal;
     switch (control) {
     case kChainOff:
         chainState_ = ChainState::Off;
@@ -88,14 +82,14 @@ void Ds28ea00::chainControl(quint8 control, quint8 inverse) {
         break;
     case kChainDone:
         if (chainFault_ == ChainFault::RefusesDone)
-            return;
+            return kRefusal;
         if (chainFault_ != ChainFault::StaysOnAfterDone)
             chainState_ = ChainState::Done;
         break;
     default:
-        return;
+        return kRefusal;
     }
-    answer_ = kConfirmation;
+    return kConfirmation;
 }
 
 } // namespace quentaris::sim

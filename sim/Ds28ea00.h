@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/FunctionBytes.h"
 #include "sim/TemperatureSensor.h"
 
 namespace quentaris::sim {
@@ -56,7 +57,8 @@ private:
     // or the steps of CHAIN.
     enum class Step { Command, Thermometer, TakeControl, TakeInverse, Answer };
 
-    void chainControl(quint8 control, quint8 inverse);
+    // Carries out a control byte and its inverse; the answer to send.
+    quint8 chainControl(quint8 control, quint8 inverse);
 
     ChainState chainState_ = ChainState::Off;
     ChainFault chainFault_ = ChainFault::None;
@@ -64,10 +66,9 @@ private:
     bool enWireBroken_ = false;
 
     Step step_ = Step::Command;
-    int bitIndex_ = 0;
-    quint8 byte_ = 0;
+    // CHAIN's own bytes; the thermometer keeps its own.
+    FunctionBytes chainBytes_;
     quint8 control_ = 0;
-    quint8 answer_ = kRefusal;
 };
 
 } // namespace quentaris::sim
