@@ -151,17 +151,14 @@ void TemperatureSensor::recallEeprom() {
 
 void TemperatureSensor::enterFunctionLayer() {
     function_ = Function::Command;
-    bitIndex_ = 0;
-    byte_ = 0;
+    bytes_.clear();
 }
 
 bool TemperatureSensor::functionDrive() const {
     switch (function_) {
     case Function::SendScratchpad:
         // Past the ninth byte the sensor stops driving: the master reads 1s.
-        if (bitIndex_ >= static_cast<int>(sending_.size()) * 8)
-            return true;
-        return ((sending_[bitIndex_ / 8] >> (bitIndex_ % 8)) & 1) != 0;
+        return bytes_.level();
     case Function::Answer:
         return answerLevel_;
     case Function::Command:
@@ -176,19 +173,15 @@ void TemperatureSensor::functionSlotEnded(bool level) {
     switch (function_) {
     case Function::Command:
     case Function::WriteScratchpad:
-        if (level)
-            byte_ |= static_cast<quint8>(1u << bitIndex_);
-        if (++bitIndex_ < 8)
-            return;
-        bitIndex_ = 0;
-        if (function_ == Function::Command)
-            functionCommand(byte_);
-        else
-            writtenByte(byte_);
-        byte_ = 0;
+        if (const std::optional<quint8> byte = bytes_.take(level)) {
+            if (function_ == Function::Command)
+                functionCommand(*byte);
+            else
+                writtenByte(*byte);
+        }
         return;
     case Function::SendScratchpad:
-        ++bitIndex_;
+        bytes_.slotRead();
         return;
     case Function::Answer:
     case Function::Ignore:
@@ -207,15 +200,17 @@ void TemperatureSensor::functionCommand(quint8 command) {
             convert();
         function_ = Function::Answer;
         return;
-    case kReadScratchpad:
-        sending_ = scratchpad();
+    case kReadScratchpad: {
+        Scratchpad sending = scratchpad();
         if (!damagedReads_ || *damagedReads_ > 0) {
-            sending_[8] ^= kCheckByteDamage;
+            sending[8] ^= kCheckByteDamage;
             if (damagedReads_)
                 --*damagedReads_;
         }
+        bytes_.send(sending);
         function_ = Function::SendScratchpad;
         return;
+    }
     case kWriteScratchpad:
         bytesWritten_ = 0;
         function_ = Function::WriteScratchpad;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/FunctionBytes.h"
 #include "sim/Slave.h"
 
 #include <array>
@@ -109,11 +110,9 @@ private:
     std::array<quint8, 3> eeprom_{};
 
     Function function_ = Function::Command;
-    int bitIndex_ = 0;
-    quint8 byte_ = 0;
+    FunctionBytes bytes_;
     int bytesWritten_ = 0;
     bool answerLevel_ = true;
-    Scratchpad sending_{};
 };
 
 } // namespace quentaris::sim
