@@ -3,6 +3,7 @@
 #include "sim/SlaveList.h"
 #include "views/Form_SENSOREN.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 
@@ -102,6 +103,15 @@ void TestMainViewSeries::aCycleShowsEveryFamilysValues() {
     QVERIFY2(lineOf(0x42, 14).contains(QStringLiteral("19.50") + degrees),
              qPrintable(after.join('\n')));
     QCOMPARE(bench.view.series().running(), series);
+
+    // The longest lines (a DS28EA00's) are shown whole: the list scrolls sideways.
+    const QListWidget* list = bench.control<QListWidget>("List1");
+    const QFontMetrics metrics(list->font());
+    for (int position = 0; position < list->count(); ++position) {
+        const QListWidgetItem* item = list->item(position);
+        QVERIFY2(list->visualItemRect(item).width() >= metrics.horizontalAdvance(item->text()),
+                 qPrintable(item->text()));
+    }
 }
 
 QTEST_MAIN(TestMainViewSeries)
