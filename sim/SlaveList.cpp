@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -104,10 +105,24 @@ QString damageScratchpadCrc(OneWireBus& bus, const QString& item) {
         if (!ok || *reads < 1)
             return QStringLiteral("\"%1\": N must be a whole number of 1 or more").arg(item);
     }
-    const Named<TemperatureSensor> named = sensorNamed(bus, parts[0]);
-    if (named.slave)
-        named.slave->damageScratchpadCrc(reads);
-    return named.problem;
+    const Named<Slave> named = slaveNamed(bus, parts[0]);
+    if (!named.slave)
+        return named.problem;
+    // Each family's own check-protected read: a scratchpad, a page, a status byte.
+    const int count = reads.value_or(std::numeric_limits<int>::max());
+    if (auto* sensor = dynamic_cast<TemperatureSensor*>(named.slave))
+        sensor->damageScratchpadCrc(reads);
+    else if (auto* monitor = dynamic_cast<Ds2438*>(named.slave))
+        monitor->damageScratchpadCrcs(count);
+    else if (auto* counter = dynamic_cast<Ds2423*>(named.slave))
+        counter->damagePageCrcs(count);
+    else if (auto* twoChannels = dynamic_cast<Ds2413*>(named.slave))
+        twoChannels->damageStatusBytes(count);
+    else if (auto* eightChannels = dynamic_cast<Ds2408*>(named.slave))
+        eightChannels->damageCrcs(count);
+    else
+        return QStringLiteral("the slave %1 sends nothing with a check").arg(parts[0]);
+    return {};
 }
 
 QString stickAtPowerOn(OneWireBus& bus, const QString& id) {

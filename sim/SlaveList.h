@@ -27,7 +27,8 @@ QString addSlaves(OneWireBus& bus, const QString& list);
 // The slave presents its code with a wrong check byte (Slave::setRomCrcDamaged).
 QString damageRomCrc(OneWireBus& bus, const QString& id);
 // `item` is ID[:N]: the next N scratchpad reads of that sensor, or every one without :N, come
-// with a wrong check byte (TemperatureSensor::damageScratchpadCrc).
+// with a wrong check byte (TemperatureSensor::damageScratchpadCrc); so do a DS2438's page reads,
+// a DS2423's pages, a DS2413's status bytes and a DS2408's register reads.
 QString damageScratchpadCrc(OneWireBus& bus, const QString& item);
 // The sensor stays at its power-on scratchpad (TemperatureSensor::setStuckAtPowerOn).
 QString stickAtPowerOn(OneWireBus& bus, const QString& id);

@@ -96,7 +96,9 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption damageScratchpad(
         QStringLiteral("damage-scratchpad"),
         QStringLiteral("The next N scratchpad reads of this sensor, every one without :N, come "
-                       "with a wrong check byte. Repeatable."),
+                       "with a wrong check byte; of a DS2438 its page reads, of a DS2423 its "
+                       "pages, of a DS2413 its status bytes, of a DS2408 its register reads. "
+                       "Repeatable."),
         QStringLiteral("id[:N]"));
     const QCommandLineOption powerOn(
         QStringLiteral("power-on"),

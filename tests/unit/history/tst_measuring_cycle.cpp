@@ -12,6 +12,7 @@
 #include "sim/Ds2423.h"
 #include "sim/Ds2438.h"
 #include "sim/RomCode.h"
+#include "sim/SlaveList.h"
 #include "switches/Ds2408Switch.h"
 #include "switches/Ds2413Switch.h"
 
@@ -135,6 +136,8 @@ private Q_SLOTS:
     void otherFamiliesTellTheCyclesOwnSink();
     void absentDevicesGiveNoAnswer_data();
     void absentDevicesGiveNoAnswer();
+    void damageOptionReachesEveryFamily_data();
+    void damageOptionReachesEveryFamily();
     void oneOtherSlaveIsMeasuredOnItsOwn_data();
     void oneOtherSlaveIsMeasuredOnItsOwn();
 };
@@ -803,6 +806,36 @@ void TestMeasuringCycle::otherFamiliesTellTheCyclesOwnSink() {
     QCOMPARE(readings->first().verdict, ReadingOutcome::NoAnswer);
     QCOMPARE(series.texts, QStringList{QStringLiteral("INTERFACE antwortet nicht !")});
     QCOMPARE(bench.messages.texts, QStringList());
+}
+
+void TestMeasuringCycle::damageOptionReachesEveryFamily_data() {
+    QTest::addColumn<int>("family");
+    QTest::addColumn<QString>("reads");
+    QTest::addColumn<ReadingOutcome>("verdict");
+    for (const int family : {int(sim::Ds2423::kFamily), int(sim::Ds2438::kFamily),
+                             int(sim::Ds2413::kFamily), int(sim::Ds2408::kFamily)}) {
+        const QByteArray name = QByteArray::number(family, 16);
+        // One damaged read is read once more; every read damaged gives no value.
+        QTest::newRow(name + ":1") << family << ":1" << ReadingOutcome::Checked;
+        QTest::newRow(name + " always") << family << "" << ReadingOutcome::Damaged;
+    }
+}
+
+// quentaris-sim's --damage-scratchpad damages each family's own check-protected read.
+void TestMeasuringCycle::damageOptionReachesEveryFamily() {
+    QFETCH(int, family);
+    QFETCH(QString, reads);
+    QFETCH(ReadingOutcome, verdict);
+    CycleBench bench;
+    const QString romId = sim::romIdText(sim::romCode(quint8(family), 0x00000574660E));
+    QCOMPARE(sim::addSlaves(bench.bus(), romId), QString());
+    QCOMPARE(sim::damageScratchpadCrc(bench.bus(), romId + reads), QString());
+    bench.table().SLAVE_ROM[1] = romId;
+
+    const std::optional<QList<Reading>> readings = bench.cycle();
+    QVERIFY(readings);
+    QCOMPARE(readings->at(1).verdict, verdict);
+    QCOMPARE(readings->at(1).values.isEmpty(), verdict != ReadingOutcome::Checked);
 }
 
 void TestMeasuringCycle::oneOtherSlaveIsMeasuredOnItsOwn_data() {
