@@ -9,6 +9,7 @@
 #include "link/SilentRead.h"
 #include "registry/SlaveListRenderer.h"
 #include "registry/Station.h"
+#include "registry/VoltageMonitors.h"
 #include "rom/OneWireCommands.h"
 #include "rom/RomCommands.h"
 #include "rom/RomIdText.h"
@@ -192,9 +193,9 @@ void fillMonitor(Reading& reading, const Ds2438Reading& read) {
 // Read with every other DS2438 before the rows.
 Reading monitorReading(CycleBus& bus, const QString& romId) {
     const Ds2438Outcome outcome = bus.monitors.value(romId);
-    const bool voltageOnly = bus.station.voltageMonitors.contains(romId.toUpper());
     return slaveReading(bus, romId, outcome.reading, outcome.silent,
-                        voltageOnly ? fillVoltages : fillMonitor);
+                        givesHumidity(bus.station.voltageMonitors, romId) ? fillMonitor
+                                                                          : fillVoltages);
 }
 
 QString monitorText(const Reading& reading) {

@@ -782,14 +782,7 @@ void TestMeasuringCycle::otherFamiliesTellTheCyclesOwnSink() {
     QFETCH(int, family);
     CycleBench bench;
     const sim::RomCode rom = sim::romCode(quint8(family), 0x00000574660A);
-    if (family == sim::Ds2423::kFamily)
-        bench.bus().addDs2423(rom);
-    else if (family == sim::Ds2438::kFamily)
-        bench.bus().addDs2438(rom, 20.0);
-    else if (family == sim::Ds2413::kFamily)
-        bench.bus().addDs2413(rom);
-    else
-        bench.bus().addDs2408(rom);
+    QCOMPARE(sim::addSlaves(bench.bus(), sim::romIdText(rom)), QString());
     SlaveTable::empty(bench.table().SLAVE_ROM);
     bench.table().SLAVE_ROM[0] = sim::romIdText(rom);
     // The interface falls silent when the device is addressed.
@@ -842,7 +835,7 @@ void TestMeasuringCycle::oneOtherSlaveIsMeasuredOnItsOwn_data() {
     QTest::addColumn<int>("family");
     QTest::addColumn<QString>("shown");
     QTest::newRow("DS2423") << int(sim::Ds2423::kFamily) << "A 0 / B 0";
-    QTest::newRow("DS2438") << int(sim::Ds2438::kFamily) << "21.50 °C / 50.2 %RH";
+    QTest::newRow("DS2438") << int(sim::Ds2438::kFamily) << "20.00 °C / 50.1 %RH";
     QTest::newRow("DS2413") << int(sim::Ds2413::kFamily) << "A aus / B aus";
     QTest::newRow("DS2408") << int(sim::Ds2408::kFamily) << "alle aus";
 }
@@ -854,14 +847,7 @@ void TestMeasuringCycle::oneOtherSlaveIsMeasuredOnItsOwn() {
     QFETCH(QString, shown);
     CycleBench bench;
     const sim::RomCode rom = sim::romCode(quint8(family), 0x00000574660C);
-    if (family == sim::Ds2423::kFamily)
-        bench.bus().addDs2423(rom);
-    else if (family == sim::Ds2438::kFamily)
-        bench.bus().addDs2438(rom, 21.5);
-    else if (family == sim::Ds2413::kFamily)
-        bench.bus().addDs2413(rom);
-    else
-        bench.bus().addDs2408(rom);
+    QCOMPARE(sim::addSlaves(bench.bus(), sim::romIdText(rom)), QString());
     const QString romId = sim::romIdText(rom);
     bench.table().SLAVE_ROM[1] = romId;
     bench.device.clearFrames();
