@@ -124,6 +124,7 @@ private Q_SLOTS:
     void aCommandForAMissingDevicePublishesTheStateAgain();
     void aCommandWhileTheBusIsBusyWaitsItsTurn();
     void aReadOnlyPublisherTakesNoCommand();
+    void switchingGoesOnAfterASilentInterfaceAndABrokerRestart();
 };
 
 void TestMqttSwitching::aCommandSwitchesTheOutputAndItsStateFollows_data() {
@@ -304,6 +305,30 @@ void TestMqttSwitching::aReadOnlyPublisherTakesNoCommand() {
     QCOMPARE(commands.count(), 0);
     QCOMPARE(bench.told(), QStringList());
     QVERIFY(bench.ds2413.latch(0));
+}
+
+// A watch runs for months: an interface that falls silent for one command, and a broker that
+// restarts, leave it taking the next command.
+void TestMqttSwitching::switchingGoesOnAfterASilentInterfaceAndABrokerRestart() {
+    Bench bench;
+    QVERIFY(bench.start());
+    const QString topic = commandTopic(bench.switchId, "PIO.A");
+    QVERIFY(bench.waitListening(topic));
+
+    bench.sim.device.setFault(sim::DeviceFault::Silent, true);
+    QVERIFY(sendMessage(bench.broker.port(), topic, "ON"));
+    QTRY_VERIFY_WITH_TIMEOUT(bench.toldTimes("not switched on: the bus is not ready") == 1,
+                             kWaitMs);
+    QVERIFY(bench.ds2413.latch(0));
+    bench.sim.device.setFault(sim::DeviceFault::Silent, false);
+
+    QVERIFY(bench.broker.restart());
+    QTRY_VERIFY_WITH_TIMEOUT(bench.publisher->connected(), kWaitMs);
+    QVERIFY(bench.waitListening(topic));
+    QVERIFY(sendMessage(bench.broker.port(), topic, "ON"));
+    QTRY_VERIFY_WITH_TIMEOUT(!bench.ds2413.latch(0), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(values(bench.state(bench.switchId)).value("PIO.A").toDouble(), 1.0,
+                              kWaitMs);
 }
 
 QTEST_GUILESS_MAIN(TestMqttSwitching)
