@@ -19,6 +19,16 @@ bool OperationGate::runInTurn(QObject* context, Operation operation) {
     return false;
 }
 
+bool OperationGate::post(QObject* context, Operation operation) {
+    if (closed_)
+        return false;
+    waiting_.push_back(Queued{context, context != nullptr, std::move(operation)});
+    tellBusy();
+    if (!running_)
+        postStart();
+    return true;
+}
+
 void OperationGate::close() {
     closed_ = true;
     waiting_.clear();
@@ -35,14 +45,20 @@ void OperationGate::execute(const Operation& operation) {
             gate.running_ = false;
             if (gate.waiting_.empty()) {
                 gate.tellBusy();
-            } else if (!gate.startPosted_) {
+            } else {
                 // Not from here: the caller of this operation has not seen its end yet.
-                gate.startPosted_ = true;
-                QMetaObject::invokeMethod(&gate, &OperationGate::startNext, Qt::QueuedConnection);
+                gate.postStart();
             }
         }
     } release{*this};
     operation();
+}
+
+void OperationGate::postStart() {
+    if (startPosted_)
+        return;
+    startPosted_ = true;
+    QMetaObject::invokeMethod(this, &OperationGate::startNext, Qt::QueuedConnection);
 }
 
 void OperationGate::startNext() {

@@ -13,9 +13,12 @@ namespace quentaris {
 //
 // - run(): now or not at all, for callers that have nobody to wait for (the command line).
 // - runInTurn(): now when the gate is free, else after the running operation and every one
-//   asked for before it, in the order asked (a click during a measuring cycle, a network
-//   client's request). Nothing asked for this way is dropped, except when whoever asked is gone
-//   or the program ends (close()).
+//   asked for before it, in the order asked (a click during a measuring cycle). Nothing asked
+//   for this way is dropped, except when whoever asked is gone or the program ends (close()).
+// - post(): like runInTurn(), but never inside the caller, even when the gate is free. For
+//   requests that arrive in a handler of an object that may go while the operation waits (a
+//   network client's socket, the broker's notifier): the waits run the event loop, which carries
+//   out the deleteLater() of such an object, and the handler would then return into freed memory.
 //
 // All of it runs on one thread, the one whose event loop starts the waiting operations.
 class OperationGate : public QObject {
@@ -41,6 +44,10 @@ public:
     // before its turn. After close() nothing runs and nothing is queued (false).
     bool runInTurn(QObject* context, Operation operation);
 
+    // Queues the operation behind those waiting; it starts from the event loop, as a queued one
+    // of runInTurn() does. False after close(), when nothing is queued.
+    bool post(QObject* context, Operation operation);
+
     // The program ends: every queued operation is dropped unrun (it would only meet a port that
     // is closing), and run() and runInTurn() run nothing from now on. The running operation, if
     // any, finishes. Destroying the gate drops the queued operations as well.
@@ -59,6 +66,8 @@ private:
     };
 
     void execute(const Operation& operation);
+    // Has the event loop start the next queued operation, once.
+    void postStart();
     // Starts the first queued operation whose context is still there.
     void startNext();
     void tellBusy();

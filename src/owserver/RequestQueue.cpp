@@ -13,16 +13,7 @@ namespace quentaris::owserver {
 RequestQueue::RequestQueue(Station& station, BusNamespace& space, MessageSink& messages,
                            QObject* parent)
     : QObject(parent), station_(station), space_(space), messages_(messages),
-      outage_([this](const QString& text) { troubles_.append(text); }) {
-    // Queued: the operation that frees the gate has not returned yet when it says so.
-    connect(
-        &station_.gate, &OperationGate::busyChanged, this,
-        [this](bool busy) {
-            if (!busy)
-                serve();
-        },
-        Qt::QueuedConnection);
-}
+      outage_([this](const QString& text) { troubles_.append(text); }) {}
 
 void RequestQueue::submit(const Request& request, QObject* asker, Answer answer) {
     const Clock::Duration arrival = space_.now();
@@ -31,35 +22,44 @@ void RequestQueue::submit(const Request& request, QObject* asker, Answer answer)
         return;
     }
     waiting_.append({request, arrival, asker, std::move(answer)});
-    serve();
+    // One turn in the gate's queue serves everything waiting when it comes. Never run from here:
+    // this is the client socket's handler, and the turn's waits may delete that socket.
+    if (!turnAsked_)
+        turnAsked_ = station_.gate.post(this, [this] { serve(); });
 }
 
 void RequestQueue::serve() {
-    if (waiting_.isEmpty() || station_.gate.busy())
+    turnAsked_ = false;
+    // An earlier turn took them all while this one waited.
+    if (waiting_.isEmpty())
         return;
-    station_.gate.run([this] {
-        outage_.cycleBegins();
-        BusWork bus(station_.link, outage_);
-        const auto wantsConversion = [this](const Waiting& each) {
-            return space_.needsConversion(each.request, each.arrival);
-        };
-        // Requests that come during the conversion's wait join the turn and share it.
-        if (std::any_of(waiting_.cbegin(), waiting_.cend(), wantsConversion))
-            space_.convertEverySensor(bus);
-        const QList<Waiting> turn = std::exchange(waiting_, {});
-        for (const Waiting& each : turn) {
-            // A client that went away meanwhile costs the bus nothing more.
-            if (!each.asker)
-                continue;
-            const Reply reply = station_.link.ending()
-                                    ? Reply::failed(status::kBusError)
-                                    : space_.answerOnBus(each.request, each.arrival, bus);
-            if (each.asker)
-                each.answer(reply);
-        }
-        outage_.cycleEnded();
-    });
-    // Told once the gate is free again, so that a message box cannot hold up the bus.
+    outage_.cycleBegins();
+    BusWork bus(station_.link, outage_);
+    const auto wantsConversion = [this](const Waiting& each) {
+        return space_.needsConversion(each.request, each.arrival);
+    };
+    // Requests that come during the conversion's wait join the turn and share it.
+    if (std::any_of(waiting_.cbegin(), waiting_.cend(), wantsConversion))
+        space_.convertEverySensor(bus);
+    const QList<Waiting> turn = std::exchange(waiting_, {});
+    for (const Waiting& each : turn) {
+        // A client that went away meanwhile costs the bus nothing more.
+        if (!each.asker)
+            continue;
+        const Reply reply = station_.link.ending()
+                                ? Reply::failed(status::kBusError)
+                                : space_.answerOnBus(each.request, each.arrival, bus);
+        if (each.asker)
+            each.answer(reply);
+    }
+    outage_.cycleEnded();
+    // Told from the event loop once this operation is over, so that a message box cannot hold
+    // up the bus.
+    if (!troubles_.isEmpty())
+        QMetaObject::invokeMethod(this, &RequestQueue::tellTroubles, Qt::QueuedConnection);
+}
+
+void RequestQueue::tellTroubles() {
     for (const QString& text : std::exchange(troubles_, {}))
         messages_.showMessage(text);
 }

@@ -46,8 +46,9 @@ private:
         Answer answer;
     };
 
-    // Runs the waiting requests in an operation of the gate, unless it is busy.
+    // Runs the waiting requests; an operation of the gate.
     void serve();
+    void tellTroubles();
 
     Station& station_;
     BusNamespace& space_;
@@ -56,6 +57,8 @@ private:
     QStringList troubles_;
     OutageMessages outage_;
     QList<Waiting> waiting_;
+    // A turn is queued at the gate and has not begun.
+    bool turnAsked_ = false;
 };
 
 } // namespace quentaris::owserver

@@ -20,6 +20,7 @@ private Q_SLOTS:
     void operationsAskedForWhileBusyRunAfterItInOrder();
     void queuedOperationsThatAreNeverRun_data();
     void queuedOperationsThatAreNeverRun();
+    void postedOperationsStartFromTheEventLoop();
 };
 
 void TestOperationGate::secondOperationInsideTheFirstIsRefused() {
@@ -121,6 +122,29 @@ void TestOperationGate::queuedOperationsThatAreNeverRun() {
     QCOMPARE(ran, QStringList{"running one"});
     QVERIFY(!gate.busy());
     QCOMPARE(changes.count(), 2);
+}
+
+// A handler that posts returns before the operation (and its waits) begin, even when the gate is
+// free; posted operations keep their turn behind those already waiting.
+void TestOperationGate::postedOperationsStartFromTheEventLoop() {
+    OperationGate gate;
+    QStringList order;
+    QVERIFY(gate.post(nullptr, [&] { order << QStringLiteral("first posted"); }));
+    order << QStringLiteral("caller goes on");
+    QVERIFY(gate.busy());
+    QVERIFY(!gate.run([&] { order << QStringLiteral("refused"); }));
+    QTRY_VERIFY(!gate.busy());
+    QVERIFY(gate.run([&] {
+        QVERIFY(!gate.runInTurn(nullptr, [&] { order << QStringLiteral("in turn"); }));
+        QVERIFY(gate.post(nullptr, [&] { order << QStringLiteral("posted while running"); }));
+    }));
+    QTRY_VERIFY(!gate.busy());
+    QCOMPARE(order,
+             (QStringList{"caller goes on", "first posted", "in turn", "posted while running"}));
+    gate.close();
+    QVERIFY(!gate.post(nullptr, [&] { order << QStringLiteral("after the end"); }));
+    QCoreApplication::processEvents();
+    QCOMPARE(order.size(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestOperationGate)

@@ -36,7 +36,7 @@ struct NamespaceBench : SimStation {
         bus().addRomOnly(registration);
     }
 
-    // The reply, from memory or after the bus's turn; the queue answers both before it returns.
+    // The reply, from memory at once or after the bus's turn, which starts from the event loop.
     Reply ask(MessageType type, const QByteArray& path, quint32 flags = 0,
               const QByteArray& value = {}) {
         Request request;
@@ -47,6 +47,8 @@ struct NamespaceBench : SimStation {
         request.value = value;
         std::optional<Reply> reply;
         queue.submit(request, &queue, [&](const Reply& answer) { reply = answer; });
+        for (int turn = 0; turn < 10 && !reply; ++turn)
+            QCoreApplication::processEvents();
         if (!reply)
             qFatal("the queue left a request unanswered");
         return *reply;

@@ -52,6 +52,9 @@ struct SeriesReadingsBench : SimStation {
         request.path = path;
         std::optional<Reply> reply;
         queue.submit(request, &queue, [&](const Reply& answer) { reply = answer; });
+        // The bus's turn starts from the event loop.
+        for (int turn = 0; turn < 10 && !reply; ++turn)
+            QCoreApplication::processEvents();
         return reply ? reply->bytes() : QByteArray("unanswered");
     }
 };
