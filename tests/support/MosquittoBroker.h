@@ -287,6 +287,20 @@ inline bool sendMessage(quint16 port, const QString& topic, const QByteArray& pa
            tool.exitCode() == 0;
 }
 
+// mosquitto_pub of many messages at QoS 1 on one connection, in order (a flood of commands).
+inline bool sendMessages(quint16 port, const QString& topic, const QList<QByteArray>& payloads) {
+    QProcess tool;
+    tool.start(QStringLiteral("mosquitto_pub"),
+               {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                QString::number(port), QStringLiteral("-q"), QStringLiteral("1"),
+                QStringLiteral("-t"), topic, QStringLiteral("-l")});
+    for (const QByteArray& payload : payloads)
+        tool.write(payload + '\n');
+    tool.closeWriteChannel();
+    return tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit &&
+           tool.exitCode() == 0;
+}
+
 // The retained messages (and any that come meanwhile) on `topic`, up to `count`.
 inline QList<MqttMessage> retainedMessages(quint16 port, const QString& topic, int count = 1,
                                            int seconds = 5) {

@@ -123,6 +123,7 @@ private Q_SLOTS:
     void messagesThatAreNoCommandSwitchNothing();
     void aCommandForAMissingDevicePublishesTheStateAgain();
     void aCommandWhileTheBusIsBusyWaitsItsTurn();
+    void aFloodOfCommandsWaitsOncePerOutputAndTheLastWins();
     void aReadOnlyPublisherTakesNoCommand();
     void switchingGoesOnAfterASilentInterfaceAndABrokerRestart();
 };
@@ -262,6 +263,40 @@ void TestMqttSwitching::aCommandWhileTheBusIsBusyWaitsItsTurn() {
     // Its turn comes once the bus is free.
     QTRY_VERIFY_WITH_TIMEOUT(!bench.ds2413.latch(1), kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(values(bench.state(bench.switchId)).value("PIO.B").toDouble(), 1.0,
+                              kWaitMs);
+    QCOMPARE(bench.told(), QStringList());
+}
+
+// Home Assistant (or anybody on the broker) sends a thousand commands while a cycle holds the bus:
+// one waits per output, the cycle asked for next is not pushed back, and the last command wins.
+void TestMqttSwitching::aFloodOfCommandsWaitsOncePerOutputAndTheLastWins() {
+    Bench bench;
+    QVERIFY(bench.start());
+    const QString topic = commandTopic(bench.switchId, "PIO.A");
+    QVERIFY(bench.waitListening(topic));
+    QSignalSpy commands(bench.publisher.get(), &MqttPublisher::switchCommanded);
+    QList<QByteArray> flood;
+    for (int each = 0; each < 1000; ++each)
+        flood.append(each % 2 == 0 ? "OFF" : "ON");
+
+    qsizetype waiting = -1;
+    std::optional<bool> onWhenTheNextCycleRan;
+    QVERIFY(bench.sim.station.gate.run([&] {
+        if (!sendMessages(bench.broker.port(), topic, flood) ||
+            !QTest::qWaitFor([&] { return commands.count() == flood.size(); }, kWaitMs))
+            return;
+        waiting = bench.sim.station.gate.waitingCount();
+        bench.sim.station.gate.runInTurn(nullptr,
+                                         [&] { onWhenTheNextCycleRan = !bench.ds2413.latch(0); });
+    }));
+    QCOMPARE(commands.count(), flood.size());
+    QCOMPARE(waiting, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(onWhenTheNextCycleRan.has_value(), kWaitMs);
+    // The one waiting command ran before the cycle, and it was the last one sent.
+    QCOMPARE(*onWhenTheNextCycleRan, true);
+    QVERIFY(!bench.sim.station.gate.busy());
+    QVERIFY(!bench.ds2413.latch(0));
+    QTRY_COMPARE_WITH_TIMEOUT(values(bench.state(bench.switchId)).value("PIO.A").toDouble(), 1.0,
                               kWaitMs);
     QCOMPARE(bench.told(), QStringList());
 }
