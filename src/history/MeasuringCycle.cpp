@@ -3,6 +3,7 @@
 #include "counters/Ds2423Counter.h"
 #include "history/SwitchValues.h"
 #include "humidity/Ds2438Monitor.h"
+#include "humidity/Ds2438Range.h"
 #include "link/BusCheck.h"
 #include "link/BusCommands.h"
 #include "link/CommandLink.h"
@@ -175,8 +176,20 @@ Reading readSlave(CycleBus& bus, const QString& romId,
     return slaveReading(bus, romId, state, silent, fill);
 }
 
+// Values no device measures passed their check by chance, or come from a failed sensor: none of
+// them is a value, as a thermometer's implausible temperature is none.
+void markImplausible(Reading& reading) {
+    reading.verdict = ReadingOutcome::Implausible;
+    reading.celsius.reset();
+    reading.values.clear();
+}
+
 // A DS2438's temperature and its supply and input voltages.
 void fillVoltages(Reading& reading, const Ds2438Reading& read) {
+    if (!ds2438ReadingPlausible(read)) {
+        markImplausible(reading);
+        return;
+    }
     reading.celsius = read.celsius;
     const QString volts = QStringLiteral("V");
     reading.values = {{QStringLiteral("VDD"), volts, read.vdd},
@@ -186,8 +199,13 @@ void fillVoltages(Reading& reading, const Ds2438Reading& read) {
 // The same and the humidity they give.
 void fillMonitor(Reading& reading, const Ds2438Reading& read) {
     fillVoltages(reading, read);
-    if (const std::optional<double> humidity = hih4000Humidity(read.vad, read.vdd, read.celsius))
-        reading.values.append({QStringLiteral("humidity"), QStringLiteral("%RH"), *humidity});
+    const std::optional<double> humidity = hih4000Humidity(read.vad, read.vdd, read.celsius);
+    if (reading.verdict != ReadingOutcome::Checked || !humidity)
+        return;
+    if (const std::optional<double> plausible = plausibleHumidity(*humidity))
+        reading.values.append({QStringLiteral("humidity"), QStringLiteral("%RH"), *plausible});
+    else
+        markImplausible(reading);
 }
 
 // Read with every other DS2438 before the rows.

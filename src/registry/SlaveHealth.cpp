@@ -50,8 +50,7 @@ QString slaveMarkText(SlaveMark mark) {
     case SlaveMark::SettingNotTaken:
         return QStringLiteral("Einstellung nicht übernommen: Zurückgelesenes weicht ab (Nachbau?)");
     case SlaveMark::ImplausibleValue:
-        return QStringLiteral(
-            "Messwert unplausibel: außerhalb des Messbereichs von -55 bis 125 °C");
+        return QStringLiteral("Messwert unplausibel: außerhalb des Messbereichs des Bausteins");
     }
     Q_UNREACHABLE();
 }

@@ -11,8 +11,8 @@ enum class ReadingOutcome {
     Damaged,  // the check byte did not match, also when read once more
     PowerOn,  // checked, but the sensor has not converted since power-on (85 degrees)
     NoAnswer, // nothing came, or nobody drove the line (all 00 or all FF)
-    // Checked, but no temperature the sensor can measure (outside -55..+125 degC, or counts that
-    // mean nothing): bytes that passed their check by chance.
+    // Checked, but no value the device can measure (outside its family's range, or counts that
+    // mean nothing): bytes that passed their check by chance, or a failed humidity sensor.
     Implausible,
 };
 

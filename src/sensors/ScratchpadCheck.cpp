@@ -67,7 +67,7 @@ std::optional<ReadingOutcome> readingOutcome(const QString& romId, const QString
     if (isPowerOnValue(*unit, *bytes))
         return ReadingOutcome::PowerOn;
     const std::optional<double> celsius = temperatureCelsius(romId, scratchpad);
-    if (!celsius || *celsius < kLowestMeasurable || *celsius > kHighestMeasurable)
+    if (!celsius || !sensorMeasuringRange(romId)->contains(*celsius))
         return ReadingOutcome::Implausible;
     return ReadingOutcome::Checked;
 }

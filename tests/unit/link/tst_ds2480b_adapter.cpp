@@ -145,6 +145,26 @@ private:
 using CountingBench = BasicSimStation<Counting<sim::Ds2480b>, InterfaceKind::Ds2480b>;
 using CountingReference = BasicSimStation<Counting<sim::BusInterface>, InterfaceKind::BusInterface>;
 
+// A DS2480B whose answer to the search accelerator's exchange, once, has one byte changed.
+class GarbledSearch final : public sim::ForwardingDevice {
+public:
+    GarbledSearch() : ForwardingDevice(device_) {}
+    QByteArray receive(const QByteArray& bytes) override {
+        QByteArray answers = ForwardingDevice::receive(bytes);
+        if (bytes.contains(char(ds2480b::kSearchAcceleratorOn)) && index < answers.size()) {
+            answers[index] = char(answers[index] ^ flip);
+            index = answers.size();
+        }
+        return answers;
+    }
+
+    qsizetype index = 0;
+    quint8 flip = 0;
+
+private:
+    sim::Ds2480b device_;
+};
+
 struct RunOutcome {
     LinkBytes answers;
     int writes;
@@ -217,6 +237,8 @@ private Q_SLOTS:
     void searchLogsAsOnTheBusInterface_data();
     void searchLogsAsOnTheBusInterface();
     void searchTakesOneExchangePerSlave();
+    void aWrongAnswerToTheSearchExchangeEndsTheWalk_data();
+    void aWrongAnswerToTheSearchExchangeEndsTheWalk();
     void byteRunsAnswerAsSingleOperations_data();
     void byteRunsAnswerAsSingleOperations();
     void byteRunFailsWithoutMadeUpBytes_data();
@@ -360,6 +382,52 @@ void TestDs2480bAdapter::searchTakesOneExchangePerSlave() {
     QCOMPARE(bench.device.writes - before, slaves.size());
     QVERIFY(bench.messages.texts.isEmpty());
 }
+void TestDs2480bAdapter::aWrongAnswerToTheSearchExchangeEndsTheWalk_data() {
+    QTest::addColumn<quint8>("command");
+    QTest::addColumn<int>("index"); // of the answer byte changed: the reset's, then the echo
+    QTest::addColumn<quint8>("flip");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("foundAfter");
+
+    const QString id = idOf(0x28, 1);
+    const QString noInterface = "INTERFACE antwortet nicht !";
+    const QString notOnTheBus = "Byte nicht auf dem Bus: Kollision oder Kurzschluss ?";
+    // Presence bits as they are: only the response's code tells it is no reset's.
+    QTest::newRow("no reset's response")
+        << onewire::kSearchRom << 0 << quint8(0x80) << noInterface << QStringList{id};
+    QTest::newRow("SEARCH ROM's echo, lowest bit")
+        << onewire::kSearchRom << 1 << quint8(0x01) << notOnTheBus << QStringList{id};
+    QTest::newRow("SEARCH ROM's echo, highest bit")
+        << onewire::kSearchRom << 1 << quint8(0x80) << notOnTheBus << QStringList{id};
+    // Nobody in alarm: the walk after it ends complete with nothing found.
+    QTest::newRow("ALARM SEARCH's echo")
+        << onewire::kAlarmSearch << 1 << quint8(0x10) << notOnTheBus << QStringList{};
+}
+
+void TestDs2480bAdapter::aWrongAnswerToTheSearchExchangeEndsTheWalk() {
+    QFETCH(quint8, command);
+    QFETCH(int, index);
+    QFETCH(quint8, flip);
+    QFETCH(QString, message);
+    QFETCH(QStringList, foundAfter);
+    BasicSimStation<GarbledSearch, InterfaceKind::Ds2480b> bench;
+    bench.bus().addSensor(sim::romCode(0x28, 1), 21.0);
+    bench.device.index = index;
+    bench.device.flip = flip;
+    RecordingSearchDisplay display;
+    QStringList found;
+    const auto collect = [&](const QString& romId) { found << romId; };
+
+    QCOMPARE(walkSearch(bench.station, display, command, collect), SearchWalkEnd::Aborted);
+    QCOMPARE(found, QStringList());
+    QCOMPARE(bench.messages.texts, QStringList{message});
+
+    // The line is in step again for the next walk.
+    QCOMPARE(walkSearch(bench.station, display, command, collect), SearchWalkEnd::Complete);
+    QCOMPARE(found, foundAfter);
+    QCOMPARE(bench.messages.texts, QStringList{message});
+}
+
 void TestDs2480bAdapter::byteRunsAnswerAsSingleOperations_data() {
     using namespace bus;
     QTest::addColumn<Operations>("before");

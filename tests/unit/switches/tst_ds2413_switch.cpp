@@ -55,6 +55,11 @@ void TestDs2413Switch::statusByteIsChecked_data() {
     QTest::newRow("a bit lost") << quint8(0x1F) << std::optional<Ds2413State>();
     QTest::newRow("nobody answered") << quint8(0xFF) << std::optional<Ds2413State>();
     QTest::newRow("all low") << quint8(0x00) << std::optional<Ds2413State>();
+    // Each bit, in either channel's half, lost on its own from a byte that passes.
+    for (int bit = 0; bit < 8; ++bit) {
+        QTest::addRow("A on, bit %d lost", bit)
+            << quint8(0x3C ^ (1u << bit)) << std::optional<Ds2413State>();
+    }
 }
 
 void TestDs2413Switch::statusByteIsChecked() {
