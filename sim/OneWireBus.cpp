@@ -84,6 +84,10 @@ TemperatureSensor* OneWireBus::sensor(const RomCode& rom) {
 
 bool OneWireBus::reset() {
     ++resets_;
+    for (const auto& [reset, rom] : leaving_) {
+        if (reset == resets_)
+            remove(rom);
+    }
     for (const auto& slave : slaves_)
         slave->reset();
     return !slaves_.empty();

@@ -31,6 +31,9 @@ public:
 
     // Removes every slave with this code; false when there was none.
     bool remove(const RomCode& rom);
+    // The slaves with this code leave as the line's reset number `reset` (1 the first) begins,
+    // as when pulled out between two passes of a search.
+    void leaveAtReset(const RomCode& rom, qint64 reset) { leaving_.push_back({reset, rom}); }
     void clear() { slaves_.clear(); }
 
     int count() const { return static_cast<int>(slaves_.size()); }
@@ -56,6 +59,7 @@ private:
     void wireChain();
 
     std::vector<std::unique_ptr<Slave>> slaves_;
+    std::vector<std::pair<qint64, RomCode>> leaving_;
     qint64 resets_ = 0;
     qint64 slots_ = 0;
 };

@@ -125,6 +125,18 @@ QString damageScratchpadCrc(OneWireBus& bus, const QString& item) {
     return {};
 }
 
+QString leaveAtReset(OneWireBus& bus, const QString& item) {
+    const QStringList parts = item.split(QLatin1Char(':'));
+    bool ok = false;
+    const qint64 reset = parts.size() == 2 ? parts[1].toLongLong(&ok) : 0;
+    if (!ok || reset < 1)
+        return QStringLiteral("cannot read \"%1\" as ID:N with N 1 or more").arg(item);
+    const Named<Slave> named = slaveNamed(bus, parts[0]);
+    if (named.slave)
+        bus.leaveAtReset(named.slave->rom(), reset);
+    return named.problem;
+}
+
 QString stickAtPowerOn(OneWireBus& bus, const QString& id) {
     const Named<TemperatureSensor> named = sensorNamed(bus, id);
     if (named.slave)

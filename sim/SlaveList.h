@@ -36,6 +36,8 @@ QString stickAtPowerOn(OneWireBus& bus, const QString& id);
 QString makeParasitePowered(OneWireBus& bus, const QString& id);
 // A clone that ignores the resolution written (TemperatureSensor::setIgnoresResolution).
 QString makeResolutionClone(OneWireBus& bus, const QString& id);
+// `item` is ID:N: the slave leaves the bus as its Nth reset begins (OneWireBus::leaveAtReset).
+QString leaveAtReset(OneWireBus& bus, const QString& item);
 // The sensor leaves the bits below its resolution set
 // (TemperatureSensor::setLeavesUndefinedBitsSet).
 QString leaveUndefinedBitsSet(OneWireBus& bus, const QString& id);

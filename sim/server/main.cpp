@@ -121,9 +121,16 @@ int main(int argc, char* argv[]) {
         QStringLiteral("This DS18B20 or DS1822 leaves the register bits below its resolution "
                        "(undefined at 9 to 11 bits) set instead of zeroing them. Repeatable."),
         QStringLiteral("id"));
-    parser.addOptions({link, adapter, slaves, pace, silent, shorted, noPresence, late, extraByte,
-                       drift, everyFamily, vanishAfter, backAfter, damageRom, damageScratchpad,
-                       powerOn, parasite, clone, undefinedBitsSet});
+    const QCommandLineOption leaving(
+        QStringLiteral("leave-at-reset"),
+        QStringLiteral("The slave with this ROM id leaves the bus as the line's Nth 1-Wire reset "
+                       "(1 the first) begins, as when pulled out during a search. Repeatable."),
+        QStringLiteral("id:N"));
+    parser.addOptions({link,      adapter,   slaves,           pace,
+                       silent,    shorted,   noPresence,       late,
+                       extraByte, drift,     everyFamily,      vanishAfter,
+                       backAfter, damageRom, damageScratchpad, powerOn,
+                       parasite,  clone,     undefinedBitsSet, leaving});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -167,6 +174,7 @@ int main(int argc, char* argv[]) {
         {damageRom, damageRomCrc},    {damageScratchpad, damageScratchpadCrc},
         {powerOn, stickAtPowerOn},    {parasite, makeParasitePowered},
         {clone, makeResolutionClone}, {undefinedBitsSet, leaveUndefinedBitsSet},
+        {leaving, leaveAtReset},
     };
     for (const auto& [option, apply] : slaveFaults) {
         for (const QString& value : parser.values(option)) {

@@ -123,9 +123,10 @@ TableOrdering orderTableAlongCable(Station& station) {
 
 TableOrdering searchAlongCable(Station& station, SearchDisplay& display,
                                SlaveListRenderer& renderer, bool show) {
-    searchAndListSlaves(station, display, renderer, show);
-    // A search that lost the interface has told why; the chain would only tell it again.
-    if (!station.link.answering() || station.link.ending())
+    const SearchWalkEnd end = searchAndListSlaves(station, display, renderer, show);
+    // A search that lost the interface, or met a bus that changed, has told why; the chain would
+    // only tell it again, or put a list in order that the user is about to search anew.
+    if (end == SearchWalkEnd::BusChanged || !station.link.answering() || station.link.ending())
         return {};
     TableOrdering ordering = orderTableAlongCable(station);
     if (ordering.ordered)

@@ -27,8 +27,9 @@ struct TableOrdering {
 // is and the message says why.
 TableOrdering orderTableAlongCable(Station& station);
 
-// The search the buttons run (searchAndListSlaves), then, when the interface still answers,
-// orderTableAlongCable, and the main list rendered again when the table was reordered.
+// The search the buttons run (searchAndListSlaves), then, when the interface still answers and
+// the bus did not change during the search, orderTableAlongCable, and the main list rendered again
+// when the table was reordered.
 TableOrdering searchAlongCable(Station& station, SearchDisplay& display,
                                SlaveListRenderer& renderer, bool show);
 

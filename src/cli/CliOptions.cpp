@@ -77,6 +77,7 @@ Exit codes:
      read back
   11 the owserver address cannot be listened on (in use by another program, no such
      address)
+  12 a slave came or went during the search: nothing listed or saved; search again
   switch: 10 the device did not take the state, 7 no state of it passed its check
 
 The MQTT password comes from --mqtt-password-file or QUENTARIS_MQTT_PASSWORD, never from the

@@ -16,6 +16,7 @@ enum ExitCode : int {
     kMqttRefused = 9,     // the broker refused us, or the MQTT settings cannot work
     kSettingNotTaken = 10, // configure: a sensor read back otherwise, or could not be read back
     kListenFailed = 11,    // serve, watch --owserver: the address is in use or cannot be had
+    kBusChanged = 12,      // a slave came or went during the search: its list is not the bus
 };
 
 } // namespace quentaris::cli

@@ -61,8 +61,12 @@ int runSearch(const CliOptions& options) {
     CliStation cli(options);
     if (const int ready = cli.openCheckedBus(); ready != kOk)
         return ready;
-    if (const int searched = searchSlaves(cli); searched != kOk)
+    if (const int searched = searchSlaves(cli); searched != kOk) {
+        if (searched == kBusChanged && options.save)
+            tellError(
+                QStringLiteral("QUENTARIS.ini not saved: the search did not see the bus whole"));
         return searched;
+    }
 
     readSensorDetails(cli.station(), true);
     const SlaveTable& table = cli.station().table;

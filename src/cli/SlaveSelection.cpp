@@ -12,10 +12,14 @@ int searchSlaves(CliStation& cli) {
     Station& station = cli.station();
     UnshownSearchDisplay display;
     UnshownListRenderer list;
-    station.gate.run([&] { searchAndListSlaves(station, display, list, false); });
+    SearchWalkEnd end = SearchWalkEnd::Aborted;
+    station.gate.run([&] { end = searchAndListSlaves(station, display, list, false); });
     // The search told why it stopped; an interface that fell silent is the one failure left
-    // after a passed check that a script must not take for an empty bus.
-    return station.link.answering() ? kOk : kInterfaceSilent;
+    // after a passed check that a script must not take for an empty bus, and a bus that changed
+    // under the search the one that a script should answer by running it again.
+    if (!station.link.answering())
+        return kInterfaceSilent;
+    return end == SearchWalkEnd::BusChanged ? kBusChanged : kOk;
 }
 
 int chooseSlaves(CliStation& cli, const QStringList& romIds) {

@@ -6,7 +6,8 @@ namespace quentaris::cli {
 
 class CliStation;
 
-// Runs the ROM search into the slave table with nothing shown; an exit code.
+// Runs the ROM search into the slave table with nothing shown; an exit code, kBusChanged when a
+// slave came or went during it.
 int searchSlaves(CliStation& cli);
 
 // Puts the slaves a measuring command works on into the table: the ROM ids given, else the rows

@@ -24,7 +24,7 @@ public:
     // Whether the bus check passed; checked at the first call.
     bool ready();
     // SEARCH ROM (F0h) or ALARM SEARCH (ECh): the codes found whose check byte matches, in the
-    // order found; nullopt when the search was cut off.
+    // order found; nullopt when the search was cut off or the bus changed under it.
     std::optional<QList<RomBytes>> search(quint8 command);
     // CONVERT T for every sensor at once, then the wait; false when it was not started.
     bool convertEverySensor(Clock::Duration wait);

@@ -11,6 +11,7 @@
 #include "rom/SearchDisplay.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -91,6 +92,13 @@ void recordSlave(Station& station, SearchDisplay& display, SlaveListRenderer& re
 
 void reportNoSlave(MessageSink& messages, int bit, const QString& romId) {
     messages.showMessage(QStringLiteral("A=B=1     ---> bit:%1   %2").arg(bit).arg(romId));
+}
+
+void reportBusChanged(MessageSink& messages, SearchDisplay& display, const QString& romId) {
+    const QString what =
+        QStringLiteral("Bus hat sich während der Suche geändert: %1 zweimal gefunden").arg(romId);
+    appendLog(display, what + QStringLiteral("\r\n"));
+    messages.showMessage(what + QStringLiteral(". Bitte erneut suchen !"));
 }
 
 // --- The bus.
@@ -281,9 +289,17 @@ bool turnDeepestOpenBranch(BranchTable& cells) {
 SearchWalkEnd walkSearch(CommandLink& link, MessageSink& messages, SearchDisplay& display,
                          quint8 command, const std::function<void(const QString&)>& found) {
     Walk walk;
+    QSet<QString> foundBefore;
     do {
         switch (runPass(link, messages, display, walk, command)) {
         case PassEnd::Found:
+            // On an unchanged bus every pass isolates a code above the last; one seen before means
+            // the branch table no longer fits the slaves, and going on would list it twice.
+            if (foundBefore.contains(walk.romId)) {
+                reportBusChanged(messages, display, walk.romId);
+                return SearchWalkEnd::BusChanged;
+            }
+            foundBefore.insert(walk.romId);
             found(walk.romId);
             break;
         case PassEnd::NobodyInAlarm:
@@ -300,21 +316,24 @@ SearchWalkEnd walkSearch(Station& station, SearchDisplay& display, quint8 comman
     return walkSearch(station.link, station.messages, display, command, found);
 }
 
-void SEARCH_ROM(Station& station, SearchDisplay& display, SlaveListRenderer& renderer, bool show) {
+SearchWalkEnd SEARCH_ROM(Station& station, SearchDisplay& display, SlaveListRenderer& renderer,
+                         bool show) {
     startRun(station, display, show);
-    // An aborted run keeps what it found, and the display stays loaded.
+    // A run that did not complete keeps what it found, and the display stays loaded.
     const SearchWalkEnd end =
         walkSearch(station, display, onewire::kSearchRom,
                    [&](const QString& romId) { recordSlave(station, display, renderer, romId); });
     if (end == SearchWalkEnd::Complete && display.closeWhenDone())
         display.unload();
+    return end;
 }
 
-void searchAndListSlaves(Station& station, SearchDisplay& display, SlaveListRenderer& renderer,
-                         bool show) {
-    SEARCH_ROM(station, display, renderer, show);
+SearchWalkEnd searchAndListSlaves(Station& station, SearchDisplay& display,
+                                  SlaveListRenderer& renderer, bool show) {
+    const SearchWalkEnd end = SEARCH_ROM(station, display, renderer, show);
     if (!station.link.ending())
         renderer.Command_REFRESH_Click();
+    return end;
 }
 
 } // namespace quentaris

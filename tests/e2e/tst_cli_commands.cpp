@@ -73,6 +73,8 @@ private Q_SLOTS:
     void measureGivesACounterItsValues();
     void searchListsFamiliesAndIdChecks();
     void searchSavesWhatMeasureThenReads();
+    void searchOnABusThatChangedSavesNothing_data();
+    void searchOnABusThatChangedSavesNothing();
     void portsTellWhereTheInterfaceAnswers_data();
     void portsTellWhereTheInterfaceAnswers();
     void deviceGivenByItsPath();
@@ -379,6 +381,51 @@ void TestCliCommands::searchSavesWhatMeasureThenReads() {
     for (const QJsonObject& object : jsonLines(measure.out))
         measured << object.value(QStringLiteral("rom_id")).toString();
     QCOMPARE(measured, (QStringList{savedIds[0], savedIds[3]}));
+}
+
+void TestCliCommands::searchOnABusThatChangedSavesNothing_data() {
+    QTest::addColumn<InterfaceKind>("kind");
+    QTest::addColumn<int>("secondPassReset"); // the line's reset that begins the search's pass 1
+
+    // The bus interface resets at P, in the bus check before the search and in each pass's own;
+    // the DS2480B at T and P of the bus check before the search, then once for each pass of its
+    // search accelerator.
+    QTest::newRow("bus interface") << InterfaceKind::BusInterface << 3;
+    QTest::newRow("DS2480B") << InterfaceKind::Ds2480b << 4;
+}
+
+void TestCliCommands::searchOnABusThatChangedSavesNothing() {
+    QFETCH(InterfaceKind, kind);
+    QFETCH(int, secondPassReset);
+    // Found in the order 4, 2, 1, 3; 2 pulled out before its pass leads that pass back to 4.
+    QVERIFY(serve(adapterOption(kind) +
+                  QStringList{"--slaves", "28:1,28:2,28:3,28:4", "--leave-at-reset",
+                              demoId(0x28, 2) + ':' + QString::number(secondPassReset)}));
+    const QStringList search{
+        "search",      "--folder",
+        folder(),      "--port",
+        "3",           "--save",
+        "--interface", kind == InterfaceKind::Ds2480b ? "ds2480b" : "quentaris"};
+    const QString iniPath = folder_->filePath(QStringLiteral("QUENTARIS.ini"));
+
+    const CliResult changed = runCli(search);
+
+    QVERIFY(changed.finished);
+    QCOMPARE(changed.exitCode, 12);
+    QCOMPARE(changed.out, QByteArray());
+    QVERIFY2(changed.err.contains(QStringLiteral("Bus hat sich während der Suche geändert: %1 "
+                                                 "zweimal gefunden")
+                                      .arg(demoId(0x28, 4))
+                                      .toUtf8()),
+             changed.err.constData());
+    QVERIFY2(changed.err.contains("QUENTARIS.ini not saved"), changed.err.constData());
+    QVERIFY(!QFile::exists(iniPath));
+
+    // Searched again on the settled bus, the three left are listed and saved.
+    const CliResult again = runCli(search);
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(lines(again.out).size(), 3);
+    QVERIFY(QFile::exists(iniPath));
 }
 
 void TestCliCommands::portsTellWhereTheInterfaceAnswers_data() {

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void theBoxIsUntickedAndThePlainSearchSendsNoChain();
     void aBrokenChainIsToldAndChangesNothing_data();
     void aBrokenChainIsToldAndChangesNothing();
+    void noOrderIsSoughtAfterTheBusChangedDuringTheSearch();
 };
 
 void TestCableOrderView::chainedSensorsComeFirstWithTheirPlaces_data() {
@@ -181,6 +182,35 @@ void TestCableOrderView::aBrokenChainIsToldAndChangesNothing() {
     QCOMPARE(bench.sim.messages.texts, QStringList{reason});
     QCOMPARE(bench.lines(), lines);
     QCOMPARE(bench.found(), found);
+}
+
+void TestCableOrderView::noOrderIsSoughtAfterTheBusChangedDuringTheSearch() {
+    ChainWindowBench bench;
+    QVERIFY(bench.valid());
+    // Every slave but the one found first leaves before the second pass, which finds it again.
+    QString first;
+    int searches = 0;
+    bench.sim.device.onFrame = [&](const sim::Frame& frame) {
+        if (!(frame == sim::Frame{'W', 0xF0}) || ++searches != 2)
+            return;
+        first = bench.sim.table().SLAVE_ROM[0];
+        QList<sim::RomCode> leaving;
+        for (int i = 0; i < bench.sim.bus().count(); ++i) {
+            if (sim::romIdText(bench.sim.bus().slave(i).rom()) != first)
+                leaving.append(bench.sim.bus().slave(i).rom());
+        }
+        for (const sim::RomCode& code : leaving)
+            bench.sim.bus().remove(code);
+    };
+
+    bench.search(true);
+
+    QCOMPARE(bench.sim.messages.texts,
+             QStringList{QStringLiteral("Bus hat sich während der Suche geändert: %1 zweimal "
+                                        "gefunden. Bitte erneut suchen !")
+                             .arg(first)});
+    QCOMPARE(chainCommands(bench.sim), 0);
+    QCOMPARE(romIdsOf(bench.lines()), QStringList{first});
 }
 
 QTEST_MAIN(TestCableOrderView)

@@ -107,6 +107,7 @@ private Q_SLOTS:
     void temperaturesAreCheckedReadings_data();
     void temperaturesAreCheckedReadings();
     void silentInterfaceIsABusError();
+    void busChangedDuringTheSearchIsABusError();
     void memoryAnswersUntilReadingsAge();
     void uncachedWantsAConversionAfterTheRequest();
     void readersWaitingShareOneConversion();
@@ -327,6 +328,26 @@ void BusNamespaceTest::silentInterfaceIsABusError() {
     QCOMPARE(bench.outage.texts, QStringList{QStringLiteral("INTERFACE antwortet nicht !")});
     // What needs no bus is still answered.
     QCOMPARE(bench.read("/28.010000000000/address"), Reply::value("2801000000000029"));
+}
+
+void BusNamespaceTest::busChangedDuringTheSearchIsABusError() {
+    NamespaceBench bench;
+    // The DS18B20 that the second pass would isolate leaves before that pass: the walk finds the
+    // DS18S20 again.
+    int searches = 0;
+    bench.device.onFrame = [&](const sim::Frame& frame) {
+        if (frame == sim::Frame{'W', onewire::kSearchRom} && ++searches == 2)
+            bench.bus().remove(bench.ds18b20);
+    };
+
+    QCOMPARE(bench.ask(MessageType::DirAll, "/"), Reply::failed(status::kBusError));
+    QCOMPARE(bench.outage.texts,
+             QStringList{QStringLiteral("Bus hat sich während der Suche geändert: %1 zweimal "
+                                        "gefunden. Bitte erneut suchen !")
+                             .arg(sim::romIdText(bench.ds18s20))});
+    // Nothing kept in memory: the next listing searches the bus as it is now.
+    QCOMPARE(entriesOf(bench.ask(MessageType::DirAll, "/")),
+             QByteArray("/10.020000000000,/22.030000000000,/01.040000000000"));
 }
 
 void BusNamespaceTest::memoryAnswersUntilReadingsAge() {

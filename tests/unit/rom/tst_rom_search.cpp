@@ -17,6 +17,7 @@ using sim::DeviceFault;
 
 using Codes = QList<sim::RomCode>;
 Q_DECLARE_METATYPE(Codes)
+Q_DECLARE_METATYPE(sim::RomCode)
 
 namespace {
 
@@ -134,6 +135,8 @@ private Q_SLOTS:
     void tableStartsAfresh();
     void searchButtonsListTheLastSlaveToo_data();
     void searchButtonsListTheLastSlaveToo();
+    void busChangingBetweenPassesListsEachSlaveOnce_data();
+    void busChangingBetweenPassesListsEachSlaveOnce();
 };
 
 void TestRomSearch::findsEverySlaveLowestCodeFirst_data() {
@@ -550,6 +553,139 @@ void TestRomSearch::searchButtonsListTheLastSlaveToo() {
 
     QCOMPARE(bench.renderer.renderings.size(), renderings);
     QCOMPARE(bench.renderer.renderings.last(), ascendingOrder(slaves).mid(0, listedLast));
+}
+
+namespace {
+
+// Renders as the main list would and changes the bus at the rendering that follows the pass
+// numbered `beforePass` - 1: between two passes.
+class BusChangingRenderer final : public SlaveListRenderer {
+public:
+    BusChangingRenderer(int beforePass, std::function<void()> change)
+        : beforePass_(beforePass), change_(std::move(change)) {}
+
+    void Command_REFRESH_Click() override {
+        if (++renderings_ == beforePass_)
+            change_();
+    }
+
+private:
+    int beforePass_;
+    std::function<void()> change_;
+    int renderings_ = 0;
+};
+
+// What a search saw on a bus that changed between two passes.
+struct ChangedSearch {
+    SearchWalkEnd end;
+    QStringList found;
+    QStringList rows;
+    qint64 slaveCount;
+    QStringList messages;
+    QString log;
+    bool loaded;
+};
+
+template <typename Bench>
+ChangedSearch searchChangingBus(const Codes& slaves, int beforePass, const sim::RomCode& leaving,
+                                const sim::RomCode& joining) {
+    Bench bench;
+    for (const sim::RomCode& code : slaves)
+        bench.bus().addRomOnly(code);
+    RecordingSearchDisplay display;
+    BusChangingRenderer renderer(beforePass, [&] {
+        if (leaving != sim::RomCode{})
+            QVERIFY(bench.bus().remove(leaving));
+        if (joining != sim::RomCode{})
+            bench.bus().addRomOnly(joining);
+    });
+    const SearchWalkEnd end = SEARCH_ROM(bench.station, display, renderer, false);
+    QStringList rows;
+    for (const QString& rom : bench.table().SLAVE_ROM) {
+        if (!rom.isEmpty())
+            rows.append(rom);
+    }
+    return {end,         display.found, rows, bench.table().SLAVE_COUNT, bench.messages.texts,
+            display.log, display.loaded};
+}
+
+} // namespace
+
+void TestRomSearch::busChangingBetweenPassesListsEachSlaveOnce_data() {
+    QTest::addColumn<bool>("ds2480b");
+    QTest::addColumn<int>("beforePass");
+    QTest::addColumn<sim::RomCode>("leaving"); // all zero: none
+    QTest::addColumn<sim::RomCode>("joining"); // all zero: none
+    QTest::addColumn<QStringList>("found");
+    QTest::addColumn<QString>("repeated"); // empty: the search completes without a word
+
+    // Found in the order 4, 2, 1, 3: they branch at bits 8, 9 and 10 of the serial number.
+    const auto slave = [](quint64 serial) { return sim::romCode(0x28, serial); };
+    const auto ids = [&](std::initializer_list<quint64> serials) {
+        QStringList texts;
+        for (const quint64 serial : serials)
+            texts.append(sim::romIdText(slave(serial)));
+        return texts;
+    };
+    const sim::RomCode none{};
+    for (const bool ds2480b : {false, true}) {
+        const QByteArray on = ds2480b ? " (DS2480B)" : " (bus interface)";
+        // The branch pass 1 was to take leads to 4 alone, found again.
+        QTest::newRow("the slave of pass 1 leaves before it" + on)
+            << ds2480b << 1 << slave(2) << none << ids({4}) << ids({4})[0];
+        // Branch 1 at bit 8 still leads to 3: the bus as it is now, nothing to tell.
+        QTest::newRow("the slave of pass 2 leaves before it" + on)
+            << ds2480b << 2 << slave(1) << none << ids({4, 2, 3}) << QString();
+        QTest::newRow("the slave of pass 3 leaves before it" + on)
+            << ds2480b << 3 << slave(3) << none << ids({4, 2, 1}) << ids({1})[0];
+        QTest::newRow("a slave found before leaves: nothing to tell" + on)
+            << ds2480b << 2 << slave(4) << none << ids({4, 2, 1, 3}) << QString();
+        // Family 20h has 0 at bit 3, where every 28h agreed on 1: pass 1 takes that new branch's
+        // 0 to the newcomer, and its 1 leads back to 4.
+        QTest::newRow("a slave joins below the ones found" + on)
+            << ds2480b << 1 << none << sim::romCode(0x20, 5)
+            << QStringList{ids({4})[0], sim::romIdText(sim::romCode(0x20, 5))} << ids({4})[0];
+        // 6 lies between 2 and 1, where the walk has been: the next search finds it.
+        QTest::newRow("a slave joins where the walk has been: missed, nothing to tell" + on)
+            << ds2480b << 2 << none << slave(6) << ids({4, 2, 1, 3}) << QString();
+    }
+}
+
+void TestRomSearch::busChangingBetweenPassesListsEachSlaveOnce() {
+    QFETCH(bool, ds2480b);
+    QFETCH(int, beforePass);
+    QFETCH(sim::RomCode, leaving);
+    QFETCH(sim::RomCode, joining);
+    QFETCH(QStringList, found);
+    QFETCH(QString, repeated);
+    const Codes slaves{sim::romCode(0x28, 1), sim::romCode(0x28, 2), sim::romCode(0x28, 3),
+                       sim::romCode(0x28, 4)};
+
+    const ChangedSearch search =
+        ds2480b ? searchChangingBus<Ds2480bSimStation>(slaves, beforePass, leaving, joining)
+                : searchChangingBus<SimStation>(slaves, beforePass, leaving, joining);
+
+    QCOMPARE(search.found, found);
+    QCOMPARE(search.rows, found);
+    QCOMPARE(search.slaveCount, qint64(found.size()));
+    if (repeated.isEmpty()) {
+        QCOMPARE(search.end, SearchWalkEnd::Complete);
+        QVERIFY(search.messages.isEmpty());
+        QVERIFY(!search.log.contains(QStringLiteral("Bus")));
+        return;
+    }
+    const QString told =
+        QStringLiteral("Bus hat sich während der Suche geändert: %1 zweimal gefunden")
+            .arg(repeated);
+    QCOMPARE(search.end, SearchWalkEnd::BusChanged);
+    QCOMPARE(search.messages, QStringList{told + QStringLiteral(". Bitte erneut suchen !")});
+    // The repeating pass stays in view with the reason after it.
+    const QStringList lines = search.log.split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 66);
+    QVERIFY2(lines[63].startsWith(QStringLiteral("63  ")), qPrintable(lines[63]));
+    QCOMPARE(lines[64], told);
+    QVERIFY(lines[65].isEmpty());
+    QVERIFY(search.loaded);
 }
 
 QTEST_GUILESS_MAIN(TestRomSearch)

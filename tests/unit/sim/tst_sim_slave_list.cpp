@@ -21,6 +21,7 @@ SlaveFault faultOf(const QString& option) {
         {QStringLiteral("power-on"), stickAtPowerOn},
         {QStringLiteral("parasite"), makeParasitePowered},
         {QStringLiteral("clone"), makeResolutionClone},
+        {QStringLiteral("leave-at-reset"), leaveAtReset},
     };
     return kFaults.value(option);
 }
@@ -96,6 +97,7 @@ private Q_SLOTS:
     void scratchpadDamageCountsTheReadsGiven();
     void slaveFaultMistakesAreRefusedAndChangeNothing_data();
     void slaveFaultMistakesAreRefusedAndChangeNothing();
+    void slaveLeavesAtTheResetNamed();
 };
 
 void SimSlaveListTest::readsSlaves() {
@@ -256,6 +258,11 @@ void SimSlaveListTest::slaveFaultMistakesAreRefusedAndChangeNothing_data() {
     QTest::newRow("power-on: no slave has the id") << QStringLiteral("power-on") << absent;
     QTest::newRow("parasite: a ROM-only slave") << QStringLiteral("parasite") << demoId(5);
     QTest::newRow("clone: no slave has the id") << QStringLiteral("clone") << absent;
+    QTest::newRow("leave: no reset named") << QStringLiteral("leave-at-reset") << demoId(0);
+    QTest::newRow("leave: reset 0")
+        << QStringLiteral("leave-at-reset") << demoId(0) + QStringLiteral(":0");
+    QTest::newRow("leave: no slave has the id")
+        << QStringLiteral("leave-at-reset") << absent + QStringLiteral(":2");
 }
 
 void SimSlaveListTest::slaveFaultMistakesAreRefusedAndChangeNothing() {
@@ -267,6 +274,19 @@ void SimSlaveListTest::slaveFaultMistakesAreRefusedAndChangeNothing() {
     // The message names what was wrong.
     QVERIFY2(problem.contains(item.section(QLatin1Char(':'), 0, 0)), qPrintable(problem));
     QCOMPARE(faultsSeen(bench), QStringList(bench.device.bus().count()));
+}
+
+void SimSlaveListTest::slaveLeavesAtTheResetNamed() {
+    OneWireBus bus;
+    QCOMPARE(addSlaves(bus, QLatin1String(kDemoSlaves)), QString());
+    const RomCode leaving = bus.slave(1).rom();
+    QCOMPARE(leaveAtReset(bus, romIdText(leaving) + QStringLiteral(":2")), QString());
+
+    QVERIFY(bus.reset());
+    QVERIFY(bus.find(leaving));
+    QVERIFY(bus.reset());
+    QVERIFY(!bus.find(leaving));
+    QCOMPARE(bus.count(), 5);
 }
 
 QTEST_GUILESS_MAIN(SimSlaveListTest)
