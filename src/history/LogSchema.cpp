@@ -33,13 +33,15 @@ const char* const kStatements[] = {
 // common, stays one row of a narrow table.
 // The values' rollups are the temperatures' for each quantity of a slave: lowest and highest
 // checked value per stretch.
+// A log of version 1 may have them already, left by a build that made them before it set the
+// version and was stopped in between.
 const char* const kValueTables[] = {
-    "CREATE TABLE reading_value (reading_id INTEGER NOT NULL REFERENCES reading (id),"
-    " position INTEGER NOT NULL, quantity TEXT NOT NULL, unit TEXT NOT NULL, value REAL NOT NULL,"
-    " PRIMARY KEY (reading_id, position)) WITHOUT ROWID",
-    "CREATE TABLE value_rollup (width_ms INTEGER NOT NULL, slave_id INTEGER NOT NULL"
-    " REFERENCES slave (id), quantity TEXT NOT NULL, unit TEXT NOT NULL, start_ms INTEGER NOT"
-    " NULL, min_value REAL NOT NULL, max_value REAL NOT NULL,"
+    "CREATE TABLE IF NOT EXISTS reading_value (reading_id INTEGER NOT NULL"
+    " REFERENCES reading (id), position INTEGER NOT NULL, quantity TEXT NOT NULL,"
+    " unit TEXT NOT NULL, value REAL NOT NULL, PRIMARY KEY (reading_id, position)) WITHOUT ROWID",
+    "CREATE TABLE IF NOT EXISTS value_rollup (width_ms INTEGER NOT NULL, slave_id INTEGER NOT"
+    " NULL REFERENCES slave (id), quantity TEXT NOT NULL, unit TEXT NOT NULL, start_ms INTEGER"
+    " NOT NULL, min_value REAL NOT NULL, max_value REAL NOT NULL,"
     " PRIMARY KEY (width_ms, start_ms, slave_id, quantity)) WITHOUT ROWID",
 };
 
@@ -65,7 +67,9 @@ bool setVersion(QSqlQuery& query) {
 bool isLogSchema(int version, const QSet<QString>& tables) {
     switch (version) {
     case 1:
-        return tables == kVersion1Tables;
+        // Or one whose upgrade made the tables and was stopped before it set the version: its
+        // next write finishes it.
+        return tables == kVersion1Tables || tables == kVersion2Tables;
     case 2:
         return tables == kVersion2Tables;
     default:

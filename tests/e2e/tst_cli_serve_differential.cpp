@@ -12,14 +12,11 @@
 #include "sim/RomCode.h"
 #include "sim/TemperatureSensor.h"
 
-#include <QDebug>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
-
-#include <algorithm>
-#include <functional>
 
 using namespace quentaris;
 using namespace quentaris::testing;
@@ -102,14 +99,14 @@ enum class Difference {
 };
 
 // What owserver lists of a DS2438 that is not served here.
-const std::initializer_list<const char*> kDs2438Extras = {
+const QSet<QByteArray> kDs2438Extras = {
     "B1-R1-A",   "CA",         "EE",          "HIH3600", "HIH4000", "HIH5030",
     "HTM1735",   "IAD",        "MultiSensor", "S3-R1-A", "date",    "disconnect",
     "endcharge", "latesttemp", "offset",      "pages",   "udate",   "vis"};
 
 // What owserver lists of a DS2408 that is not served here.
-const std::initializer_list<const char*> kDs2408Extras = {
-    "LCD_H", "LCD_M", "out_of_testmode", "por", "power", "set_alarm", "strobe"};
+const QSet<QByteArray> kDs2408Extras = {"LCD_H", "LCD_M",     "out_of_testmode", "por",
+                                        "power", "set_alarm", "strobe"};
 
 QString reason(Difference difference) {
     switch (difference) {
@@ -138,11 +135,50 @@ QString reason(Difference difference) {
     return {};
 }
 
-// A listing's one message with the entries `keep` takes.
-QByteArray filteredListing(const QByteArray& message,
-                           const std::function<bool(const QByteArray&)>& keep) {
+// The entries, by their last name, that owserver lists and Quentaris leaves out: exactly these,
+// so that an entry either side starts or stops listing fails the comparison.
+QSet<QByteArray> leftOut(Difference difference) {
+    switch (difference) {
+    case Difference::None:
+    case Difference::PowerOn:
+        break;
+    case Difference::OwnDirectories:
+        return {"bus.0", "settings", "system", "statistics", "structure"};
+    case Difference::Errata:
+        return {"errata"};
+    case Difference::Simultaneous:
+        return {"iblss", "present", "present_ds2400", "single", "single_ds2400", "voltage"};
+    case Difference::Ds2423Pages:
+        return {"pages", "mincount"};
+    case Difference::Ds2438Extras:
+        return kDs2438Extras;
+    case Difference::Ds28ea00Pio:
+        return {"PIO.A",     "PIO.B",      "PIO.ALL",  "PIO.BYTE", "latch.A",    "latch.B",
+                "latch.ALL", "latch.BYTE", "sensed.A", "sensed.B", "sensed.ALL", "sensed.BYTE"};
+    case Difference::Ds2408Extras:
+        return kDs2408Extras;
+    }
+    return {};
+}
+
+// "/28.010000000000/errata/" is "errata".
+QByteArray lastName(QByteArray entry) {
+    if (entry.endsWith('/'))
+        entry.chop(1);
+    return entry.mid(entry.lastIndexOf('/') + 1);
+}
+
+// A listing's one message without the entries named in `names`; `found` gets the names it had.
+QByteArray listingWithout(const QByteArray& message, const QSet<QByteArray>& names,
+                          QSet<QByteArray>& found) {
     QByteArrayList entries = message.mid(kOwserverHeaderBytes).chopped(1).split(',');
-    entries.removeIf([&](const QByteArray& entry) { return !keep(entry); });
+    entries.removeIf([&](const QByteArray& entry) {
+        const QByteArray name = lastName(entry);
+        if (!names.contains(name))
+            return false;
+        found.insert(name);
+        return true;
+    });
     const QByteArray joined = entries.join(',');
     QByteArray filtered = message.left(kOwserverHeaderBytes) + joined + '\0';
     qToBigEndian(qint32(joined.size() + 1), filtered.data() + 4);
@@ -150,53 +186,18 @@ QByteArray filteredListing(const QByteArray& message,
     return filtered;
 }
 
+// owserver's answer as Quentaris gives it; empty when owserver's answer no longer shows the
+// difference (a listing without one of the names left out, or no power-on temperature).
 QList<QByteArray> expectedOfQuentaris(Difference difference, QList<QByteArray> answer) {
-    const auto endsIn = [](const QByteArray& entry, std::initializer_list<const char*> names) {
-        return std::any_of(names.begin(), names.end(), [&](const char* name) {
-            return entry.endsWith(QByteArray("/") + name) ||
-                   entry.endsWith(QByteArray("/") + name + '/');
-        });
-    };
-    switch (difference) {
-    case Difference::None:
-        break;
-    case Difference::OwnDirectories:
-        answer[0] = filteredListing(answer[0], [&](const QByteArray& entry) {
-            return !endsIn(entry, {"bus.0", "settings", "system", "statistics", "structure"});
-        });
-        break;
-    case Difference::Errata:
-        answer[0] = filteredListing(
-            answer[0], [&](const QByteArray& entry) { return !endsIn(entry, {"errata"}); });
-        break;
-    case Difference::Simultaneous:
-        answer[0] = filteredListing(
-            answer[0], [&](const QByteArray& entry) { return endsIn(entry, {"temperature"}); });
-        break;
-    case Difference::PowerOn:
-        answer = {owserverWords({0, 0, -22, 0, 0, 0})};
-        break;
-    case Difference::Ds2423Pages:
-        answer[0] = filteredListing(answer[0], [&](const QByteArray& entry) {
-            return !endsIn(entry, {"pages", "mincount"});
-        });
-        break;
-    case Difference::Ds2438Extras:
-        answer[0] = filteredListing(
-            answer[0], [&](const QByteArray& entry) { return !endsIn(entry, kDs2438Extras); });
-        break;
-    case Difference::Ds28ea00Pio:
-        answer[0] = filteredListing(answer[0], [](const QByteArray& entry) {
-            return !entry.contains("/PIO.") && !entry.contains("/latch.") &&
-                   !entry.contains("/sensed.");
-        });
-        break;
-    case Difference::Ds2408Extras:
-        answer[0] = filteredListing(
-            answer[0], [&](const QByteArray& entry) { return !endsIn(entry, kDs2408Extras); });
-        break;
+    if (difference == Difference::None)
+        return answer;
+    if (difference == Difference::PowerOn) {
+        const QList<QByteArray> refused = {owserverWords({0, 0, -22, 0, 0, 0})};
+        return answer == refused ? QList<QByteArray>{} : refused;
     }
-    return answer;
+    QSet<QByteArray> found;
+    answer[0] = listingWithout(answer.value(0), leftOut(difference), found);
+    return found == leftOut(difference) ? answer : QList<QByteArray>{};
 }
 
 struct Case {
@@ -458,10 +459,11 @@ void ServeDifferentialTest::answersAsOwserverDoes() {
         const QString both = QStringLiteral("%1\n  owserver:  %2\n  Quentaris: %3")
                                  .arg(each.name, QString::fromLatin1(shown(reference[index])),
                                       QString::fromLatin1(shown(ours[index])));
-        if (ours[index] != expected)
+        if (expected.isEmpty())
+            unexpected.append(QStringLiteral("difference gone: ") + reason(each.difference) +
+                              " -- " + both);
+        else if (ours[index] != expected)
             unexpected.append(QStringLiteral("not as expected: ") + both);
-        else if (each.difference != Difference::None)
-            qInfo().noquote() << "difference:" << reason(each.difference) << "--" << both;
     }
     QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join('\n')));
 }

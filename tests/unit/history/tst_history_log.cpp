@@ -2,6 +2,8 @@
 #include "FileSizeLimit.h"
 #include "PermissionsEnforced.h"
 #include "ProgramFolder.h"
+#include "RawConnection.h"
+#include "Version1Log.h"
 #include "history/HistoryLog.h"
 
 #include <QMap>
@@ -69,39 +71,6 @@ bool writeClosedLog(const QString& path, const QList<Reading>& cycle) {
     HistoryLog log(path);
     return log.open() && log.appendCycle(cycle);
 }
-
-// Raw SQL on a file, for what the log's interface does not show.
-class RawConnection {
-public:
-    explicit RawConnection(const QString& path) {
-        db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
-        db_.setDatabaseName(path);
-        opened_ = db_.open();
-    }
-    ~RawConnection() {
-        db_.close();
-        db_ = QSqlDatabase();
-        QSqlDatabase::removeDatabase(kName);
-    }
-    RawConnection(const RawConnection&) = delete;
-    RawConnection& operator=(const RawConnection&) = delete;
-
-    bool opened() const { return opened_; }
-    // Runs the statements; the first value of the last one, or an invalid value on failure.
-    QVariant run(const QStringList& statements) {
-        QSqlQuery query(db_);
-        for (const QString& statement : statements) {
-            if (!query.exec(statement))
-                return {};
-        }
-        return query.next() ? query.value(0) : QVariant(QStringLiteral("no row"));
-    }
-
-private:
-    static constexpr auto kName = "raw";
-    QSqlDatabase db_;
-    bool opened_ = false;
-};
 
 // What plotSeries should give, worked out from all readings one by one: the temperatures of the
 // slaves that measure one, then each slave's quantities from its checked readings.
@@ -208,6 +177,7 @@ private Q_SLOTS:
     void logIsWalWithItsVersion();
     void emptyFileBecomesALog();
     void analysedLogStaysALog();
+    void logOfVersion1KeepsEverything_data();
     void logOfVersion1KeepsEverything();
     void severalLogsAtOnce();
     void foreignFilesAreLeftAlone_data();
@@ -387,9 +357,17 @@ void TestHistoryLog::analysedLogStaysALog() {
     QCOMPARE(readAll(log), sorted(cycles[0] + cycles[1]));
 }
 
+void TestHistoryLog::logOfVersion1KeepsEverything_data() {
+    QTest::addColumn<bool>("valueTables");
+    QTest::newRow("version 1") << false;
+    // Version 2's tables made, the version not yet set: it is a log of version 1 still.
+    QTest::newRow("left in the middle of its upgrade") << true;
+}
+
 void TestHistoryLog::logOfVersion1KeepsEverything() {
     // A log of version 1 as the program wrote it before the verdict "implausible", its verdicts
     // held to 0..3, with the readings of someCycles() and their rollups.
+    QFETCH(bool, valueTables);
     ProgramFolder folder;
     QVERIFY(folder.valid());
     const QString path = folder.path() + QStringLiteral("/log.sqlite");
@@ -397,52 +375,7 @@ void TestHistoryLog::logOfVersion1KeepsEverything() {
     QList<Reading> old;
     for (const QList<Reading>& cycle : cycles)
         old += cycle;
-    {
-        RawConnection raw(path);
-        QVERIFY(raw.opened());
-        QStringList statements{
-            QStringLiteral("PRAGMA journal_mode=WAL"),
-            QStringLiteral(
-                "CREATE TABLE slave (id INTEGER PRIMARY KEY, rom_id TEXT NOT NULL UNIQUE)"),
-            QStringLiteral(
-                "CREATE TABLE reading (id INTEGER PRIMARY KEY, time_ms INTEGER NOT NULL,"
-                " slave_id INTEGER NOT NULL REFERENCES slave (id), celsius REAL, scratchpad TEXT"
-                " NOT NULL, verdict INTEGER NOT NULL CHECK (verdict BETWEEN 0 AND 3))"),
-            QStringLiteral(
-                "CREATE INDEX reading_by_time ON reading (time_ms, slave_id, verdict, celsius)"),
-            QStringLiteral(
-                "CREATE TABLE rollup (width_ms INTEGER NOT NULL, slave_id INTEGER NOT NULL"
-                " REFERENCES slave (id), start_ms INTEGER NOT NULL, min_celsius REAL,"
-                " max_celsius REAL, checked INTEGER NOT NULL, failed INTEGER NOT NULL,"
-                " PRIMARY KEY (width_ms, start_ms, slave_id)) WITHOUT ROWID"),
-            QStringLiteral("PRAGMA user_version=1")};
-        const QMap<ReadingOutcome, int> codes{{ReadingOutcome::Checked, 0},
-                                              {ReadingOutcome::Damaged, 1},
-                                              {ReadingOutcome::PowerOn, 2},
-                                              {ReadingOutcome::NoAnswer, 3}};
-        for (const Reading& r : old) {
-            statements
-                << QStringLiteral("INSERT OR IGNORE INTO slave (rom_id) VALUES ('%1')").arg(r.romId)
-                << QStringLiteral("INSERT INTO reading (time_ms, slave_id, celsius,"
-                                  " scratchpad, verdict) SELECT %1, id, %2, '%3', %4 FROM"
-                                  " slave WHERE rom_id = '%5'")
-                       .arg(r.timeMs)
-                       .arg(r.celsius ? QString::number(*r.celsius) : QStringLiteral("NULL"))
-                       .arg(r.scratchpad)
-                       .arg(codes.value(r.verdict))
-                       .arg(r.romId);
-        }
-        // Its rollups, one day wide, as it kept them.
-        statements << QStringLiteral("INSERT INTO rollup SELECT 86400000, slave_id, %1, min(CASE "
-                                     "WHEN verdict = 0 THEN"
-                                     " celsius END), max(CASE WHEN verdict = 0 THEN celsius END), "
-                                     "count(CASE WHEN verdict"
-                                     " = 0 THEN celsius END), count(CASE WHEN verdict <> 0 THEN 1 "
-                                     "END) FROM reading GROUP"
-                                     " BY slave_id")
-                          .arg(kStart);
-        QVERIFY(raw.run(statements).isValid());
-    }
+    QVERIFY(writeVersion1Log(path, old, kStart, valueTables));
     // Read as it is, untouched.
     const QByteArray version1 = ProgramFolder::read(path);
     const QStringList entries = folder.entries();
