@@ -7,6 +7,10 @@ namespace quentaris {
 
 namespace {
 
+QFileInfo linkEntry(const QString& programFolder, int number) {
+    return QFileInfo(QDir(programFolder).filePath(QStringLiteral("ports/COM%1").arg(number)));
+}
+
 #ifdef Q_OS_LINUX
 void addRange(PortMap::DeviceTable& table, int firstNumber, int count, const QString& prefix) {
     for (int i = 0; i < count; ++i)
@@ -39,12 +43,17 @@ PortMap PortMap::fixedDevice(const QString& devicePath) {
     return map;
 }
 
-std::optional<QString> PortMap::devicePath(int number) const {
+bool PortMap::hasLink(int number) const {
+    const QFileInfo entry = linkEntry(programFolder_, number);
+    return !fixedDevice_ && (entry.exists() || entry.isSymLink());
+}
+
+std::optional<QString> PortMap::devicePath(int number, bool keepLink) const {
     if (fixedDevice_)
         return fixedDevice_;
-    const QFileInfo entry(QDir(programFolder_).filePath(QStringLiteral("ports/COM%1").arg(number)));
-    if (entry.exists() || entry.isSymLink()) {
+    if (keepLink || hasLink(number)) {
         // The target's own path, so that the port's lock names the device, not the link.
+        const QFileInfo entry = linkEntry(programFolder_, number);
         const QString target = entry.canonicalFilePath();
         return target.isEmpty() ? entry.absoluteFilePath() : target;
     }

@@ -23,7 +23,12 @@ public:
     // The device path for the number, with a ports/ link resolved to its target. A link whose
     // target is missing still names its own path (opening it then fails) rather than falling
     // through to the table: a folder with ports/ sees only its own devices for those numbers.
-    std::optional<QString> devicePath(int number) const;
+    // With `keepLink` (a port opened through the link) the link's path stands in for the table
+    // while the link is away, as a link whose target is missing does: a link that goes away
+    // with its device hands the port to no other device.
+    std::optional<QString> devicePath(int number, bool keepLink = false) const;
+    // Whether <program folder>/ports/COMn exists, even as a link to a missing target.
+    bool hasLink(int number) const;
 
 private:
     QString programFolder_;

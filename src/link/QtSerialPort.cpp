@@ -170,7 +170,8 @@ bool QtSerialPort::isOpen() const {
 bool QtSerialPort::open() {
     if (port_.isOpen())
         return true;
-    const std::optional<QString> path = portMap_.devicePath(number_);
+    const bool throughLink = keptLink_ || portMap_.hasLink(number_);
+    const std::optional<QString> path = portMap_.devicePath(number_, throughLink);
     if (!path)
         return failOpen(OpenFailure::NoDevice,
                         QStringLiteral("COM%1 ist kein Gerät zugeordnet").arg(number_));
@@ -190,6 +191,7 @@ bool QtSerialPort::open() {
     port_.setRequestToSend(true);
     port_.clearError();
     vanished_ = false;
+    keptLink_ = throughLink;
     openFailure_ = OpenFailure::None;
     openFailureText_.clear();
     return true;
@@ -202,6 +204,12 @@ bool QtSerialPort::failOpen(OpenFailure failure, const QString& text) {
 }
 
 void QtSerialPort::close() {
+    shut();
+    // Whoever closes on purpose opens afresh, on whichever device the number names then.
+    keptLink_ = false;
+}
+
+void QtSerialPort::shut() {
     // Closing a closed QSerialPort reports an error; callers may close twice.
     if (port_.isOpen())
         port_.close();
@@ -213,6 +221,7 @@ bool QtSerialPort::setPortNumber(int number) {
     if (port_.isOpen() || number < 1)
         return false;
     number_ = number;
+    keptLink_ = false;
     return true;
 }
 
@@ -314,7 +323,7 @@ bool QtSerialPort::usable() {
 
 void QtSerialPort::closeIfVanished() {
     if (vanished_)
-        close();
+        shut();
 }
 
 void QtSerialPort::onError(QSerialPort::SerialPortError error) {

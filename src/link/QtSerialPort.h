@@ -26,6 +26,8 @@ public:
 
     bool isOpen() const override;
     // An open port holds an exclusive lock on its device, which root cannot override either.
+    // Opened through a ports/ link, it opens through that link alone until closed or given
+    // another number: a device that vanished with its link is reopened once the link is back.
     bool open() override;
     void close() override;
     OpenFailure openFailure() const { return openFailure_; }
@@ -48,6 +50,8 @@ public:
     bool rtsEnabled() const override { return true; }
 
 private:
+    // Closes the device; the next open still goes through the link it was opened through.
+    void shut();
     // Closes a port whose device vanished; true when the port can be used.
     bool failOpen(OpenFailure failure, const QString& text);
     bool usable();
@@ -62,6 +66,8 @@ private:
     int number_ = 1;
     qint32 baudRate_ = 4800;
     bool vanished_ = false;
+    // The port was last opened through its ports/ link.
+    bool keptLink_ = false;
     OpenFailure openFailure_ = OpenFailure::None;
     QString openFailureText_;
 };

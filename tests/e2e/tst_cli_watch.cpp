@@ -10,6 +10,8 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
@@ -135,6 +137,7 @@ public:
     }
     const QList<Row>& rows() const { return rows_; }
     const QByteArray& errors() const { return err_; }
+    qint64 processId() const { return process_.processId(); }
     QByteArray allOutput() const { return out_ + err_; }
     bool malformed() const { return malformed_; }
 
@@ -162,6 +165,22 @@ private:
     bool malformed_ = false;
 };
 
+// The terminals and serial devices a process holds open.
+QStringList terminalsHeldBy(qint64 pid) {
+    QStringList held;
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& name : descriptors.entryList(QDir::AllEntries | QDir::System)) {
+        // A device gone while still held is named "<path> (deleted)".
+        QString target = QFile::symLinkTarget(descriptors.filePath(name));
+        if (const QLatin1String deleted(" (deleted)"); target.endsWith(deleted))
+            target.chop(deleted.size());
+        if (target.startsWith(QLatin1String("/dev/tty")) ||
+            target.startsWith(QLatin1String("/dev/pts/")))
+            held.append(target);
+    }
+    return held;
+}
+
 } // namespace
 
 class TestCliWatch : public QObject {
@@ -180,6 +199,7 @@ private Q_SLOTS:
     void wrongPasswordIsRefused();
     void brokerChangesAreToldOnStderr();
     void refusalAfterAGoodStartKeepsTheSeries();
+    void seriesKeepsItsDeviceWhileTheLinkIsAway();
     void writableWatchSwitchesOnCommand();
     void owserverOfAWatchTakesWritesOnlyWhenWritable_data();
     void owserverOfAWatchTakesWritesOnlyWhenWritable();
@@ -514,6 +534,48 @@ void TestCliWatch::refusalAfterAGoodStartKeepsTheSeries() {
     QCOMPARE(watch.errors().count("refused"), 1);
     QVERIFY(!watch.allOutput().contains("s3cret"));
     QCOMPARE(logRows(), inLogOrder(watch.rows()));
+}
+
+void TestCliWatch::seriesKeepsItsDeviceWhileTheLinkIsAway() {
+    // On COM1, whose platform device /dev/ttyS0 a series that let go of its device would take
+    // while the link is away.
+    constexpr int kLinkedPort = 1;
+    const QString link = folder_->filePath(QStringLiteral("ports/COM%1").arg(kLinkedPort));
+    QStringList served;
+    const auto plugIn = [&] {
+        simulator_ = std::make_unique<SimulatorProcess>(folder(), kLinkedPort, QStringList());
+        served.append(QFile::symLinkTarget(link));
+        return simulator_->serving();
+    };
+    simulator_.reset();
+    QVERIFY(plugIn());
+    const int interval = demoInterval();
+    Watch watch({"--folder", folder(), "--port", QString::number(kLinkedPort), "--interval",
+                 QString::number(interval)});
+    QVERIFY(watch.waitForCycles(1, 5));
+
+    const auto unanswered = [&] {
+        return std::ranges::count(watch.rows(), QStringLiteral("no answer"), &Row::verdict);
+    };
+    for (int round = 1; round <= 3; ++round) {
+        const qsizetype unansweredBefore = unanswered();
+        simulator_.reset();
+        QVERIFY(!QFileInfo(link).isSymLink());
+        // Away for two intervals and more: cycles run meanwhile.
+        const QDeadlineTimer away(2 * interval * 1000 + 500);
+        while (!away.hasExpired()) {
+            for (const QString& held : terminalsHeldBy(watch.processId()))
+                QVERIFY2(served.contains(held), qPrintable(held));
+            QTest::qWait(50);
+        }
+        QVERIFY(plugIn());
+        // Measuring again by the first cycle after the link's return: an interval, and a few
+        // seconds for that cycle on a busy machine.
+        QVERIFY2(watch.waitForError("Bus wieder bereit", round, (interval + 3) * 1000),
+                 watch.errors().constData());
+        QVERIFY(unanswered() > unansweredBefore);
+    }
+    QCOMPARE(watch.terminate(), 0);
 }
 
 void TestCliWatch::writableWatchSwitchesOnCommand() {

@@ -26,9 +26,11 @@ const QString kSensor = sim::romIdText(sim::romCode(0x28, 0xA1));
 const QString kOther = sim::romIdText(sim::romCode(0x10, 0xB2));
 const QString kSensorText = QString::fromUtf8("-10.13 \u00B0C");
 
-// The unplugged device's link went away with it, so its number names no device.
-const QString kPortMissing =
-    QString::fromUtf8("COM PORT kann nicht geöffnet werden\nCOM3 ist kein Gerät zugeordnet");
+// The unplugged device's link went away with it; the port waits for that link.
+QString deviceMissing(const QString& device) {
+    return QString::fromUtf8("COM PORT kann nicht geöffnet werden\nGerät %1 nicht vorhanden")
+        .arg(device);
+}
 
 enum class Operation { Search, ReadScratchpad, ConvertOne, ConsoleReadBytes };
 
@@ -166,6 +168,7 @@ void TestEndToEndFaults::deviceVanishesMidOperationAndComesBack() {
     PtyStation pty({QStringLiteral("--slaves"), kSlaves, QStringLiteral("--vanish-after"),
                     QString::number(vanishAfter)});
     QVERIFY(pty.serving());
+    const QString portMissing = deviceMissing(pty.portPath());
     Station& station = pty.station();
     RecordingSearchDisplay display;
     RecordingListRenderer renderer(station.table);
@@ -206,10 +209,10 @@ void TestEndToEndFaults::deviceVanishesMidOperationAndComesBack() {
     QCOMPARE(BUS_CHECK(station.link, station.messages), quint8(0));
     QCOMPARE(pty.messages().texts.size(), messages.size() + 2);
     QCOMPARE(pty.messages().texts.mid(0, messages.size()), messages);
-    QVERIFY2(QStringList({kPortMissing, QStringLiteral("INTERFACE antwortet nicht !")})
+    QVERIFY2(QStringList({portMissing, QStringLiteral("INTERFACE antwortet nicht !")})
                  .contains(pty.messages().texts[messages.size()]),
              qPrintable(pty.messages().texts[messages.size()]));
-    QCOMPARE(pty.messages().texts.last(), kPortMissing);
+    QCOMPARE(pty.messages().texts.last(), portMissing);
 
     // Plugged in again, under the same port number: everything works as before.
     QVERIFY(pty.replug({QStringLiteral("--slaves"), kSlaves}));

@@ -158,6 +158,9 @@ private Q_SLOTS:
     void openFailure();
     void openPortLocksItsDevice();
     void reopensAfterDeviceVanished();
+    void keepsItsDeviceWhileTheLinkIsAway();
+    void closedOrRenumberedPortOpensWhatTheNumberNames_data();
+    void closedOrRenumberedPortOpensWhatTheNumberNames();
 
 private:
     bool linkPort(int number, const QString& target) {
@@ -166,6 +169,11 @@ private:
         return QFile::link(target, link);
     }
     PortMap testPortMap() const { return PortMap(folder_->path(), {}); }
+    // The peer hangs up and its link goes, as a USB adapter's udev link does on unplugging.
+    void unplugPeer() {
+        peer_->hangUp();
+        QVERIFY(QFile::remove(folder_->filePath(QStringLiteral("ports/COM%1").arg(kPeerNumber))));
+    }
 
     std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<PtyPeer> peer_;
@@ -516,6 +524,70 @@ void TestQtSerialPort::reopensAfterDeviceVanished() {
     QVERIFY(linkPort(kPeerNumber, replugged.slavePath()));
     QVERIFY(link_->SEND_COMMAND('S', 0).is('S'));
     QCOMPARE(replugged.received, frame('S', 0));
+}
+
+void TestQtSerialPort::keepsItsDeviceWhileTheLinkIsAway() {
+    // The table's device for the number answers too: a port that fell through to it would go on
+    // with another bus.
+    PtyPeer tableDevice;
+    const QString started = tableDevice.start();
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    tableDevice.answerWith(quint8{'V'});
+    QtSerialPort port(PortMap(folder_->path(), {{kPeerNumber, tableDevice.slavePath()}}));
+    CommandLink link(port, clock_);
+    QVERIFY(port.setPortNumber(kPeerNumber));
+    QVERIFY(link.SEND_COMMAND('V', 0).is('V'));
+
+    const QString portLink = folder_->filePath(QStringLiteral("ports/COM%1").arg(kPeerNumber));
+    for (int round = 0; round < 3; ++round) {
+        unplugPeer();
+        for (int attempt = 0; attempt < 3; ++attempt)
+            QVERIFY(!link.SEND_COMMAND('V', 0).ok());
+        QVERIFY(!port.isOpen());
+        QCOMPARE(port.openFailure(), QtSerialPort::OpenFailure::Missing);
+        QCOMPARE(port.openFailureText(), QStringLiteral("Gerät %1 nicht vorhanden").arg(portLink));
+
+        // Back on a new pseudo-terminal under the same link.
+        peer_ = std::make_unique<PtyPeer>();
+        const QString failure = peer_->start();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        peer_->answerWith(quint8{'S'});
+        QVERIFY(linkPort(kPeerNumber, peer_->slavePath()));
+        QVERIFY(link.SEND_COMMAND('S', 0).is('S'));
+        QCOMPARE(peer_->received, frame('S', 0));
+    }
+    QCOMPARE(tableDevice.received, QByteArray());
+}
+
+void TestQtSerialPort::closedOrRenumberedPortOpensWhatTheNumberNames_data() {
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<int>("chosen");
+    QTest::newRow("closed and opened again") << true << kPeerNumber;
+    QTest::newRow("given another number") << false << kPeerNumber + 1;
+    QTest::newRow("closed, another number (the port menu)") << true << kPeerNumber + 1;
+}
+
+void TestQtSerialPort::closedOrRenumberedPortOpensWhatTheNumberNames() {
+    QFETCH(bool, closed);
+    QFETCH(int, chosen);
+    PtyPeer tableDevice;
+    const QString started = tableDevice.start();
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    tableDevice.answerWith(quint8{'T'});
+    QtSerialPort port(PortMap(folder_->path(), {{chosen, tableDevice.slavePath()}}));
+    CommandLink link(port, clock_);
+    QVERIFY(port.setPortNumber(kPeerNumber));
+    QVERIFY(link.SEND_COMMAND('V', 0).is('V'));
+    unplugPeer();
+    QVERIFY(!link.SEND_COMMAND('V', 0).ok());
+
+    // A port closed on purpose or given another number opens wherever the number leads.
+    if (closed)
+        link.closePort();
+    if (chosen != kPeerNumber)
+        QVERIFY(link.setPortNumber(chosen));
+    QVERIFY(link.SEND_COMMAND('T', 0).is('T'));
+    QCOMPARE(tableDevice.received, frame('T', 0));
 }
 
 QTEST_GUILESS_MAIN(TestQtSerialPort)
