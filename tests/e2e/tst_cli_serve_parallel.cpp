@@ -5,6 +5,7 @@
 // may crash, hang or answer wrongly, and SIGTERM still ends the program. QUENTARIS_SOAK_SECONDS
 // sets how long the clients run (default 20).
 
+#include "ClientProcess.h"
 #include "FreePort.h"
 #include "PeerPrograms.h"
 #include "ServeProcess.h"
@@ -13,7 +14,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <memory>
+#include <vector>
 
 using namespace quentaris;
 using namespace quentaris::testing;
@@ -31,38 +32,6 @@ const QList<QPair<QString, QString>> kSensors = {{"28.010000000000", "21.5"},
 int soakSeconds() {
     const int seconds = qEnvironmentVariableIntValue("QUENTARIS_SOAK_SECONDS");
     return seconds > 0 ? seconds : 20;
-}
-
-// A client process running in the background until it ends by itself.
-struct Client {
-    QString name;
-    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
-
-    Client(QString title, const QString& program, const QStringList& arguments)
-        : name(std::move(title)) {
-        process->start(program, arguments);
-    }
-    // Its exit code (-1 when it crashed or hung), stdout and stderr.
-    int finish(int patienceMs, QByteArray& output) {
-        if (!process->waitForFinished(patienceMs)) {
-            process->kill();
-            process->waitForFinished();
-            output = process->readAll();
-            return -1;
-        }
-        output = process->readAllStandardOutput() + process->readAllStandardError();
-        return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
-    }
-};
-
-// A shell loop of owread on one path until the time is up, one value a line.
-Client owreadLoop(const QString& address, const QString& path, int seconds) {
-    const QString script =
-        QStringLiteral("end=$(($(date +%s) + %1)); while [ $(date +%s) -lt $end ]; do "
-                       "owread -s %2 %3 || exit 1; echo; done")
-            .arg(seconds)
-            .arg(address, path);
-    return Client(QStringLiteral("owread ") + path, QStringLiteral("sh"), {"-c", script});
 }
 
 QString clientScript(const char* name) {
@@ -124,7 +93,7 @@ void ParallelClientsTest::manyClientsAtOnce() {
     QVERIFY(owhttpd.waitForStarted());
 
     const int seconds = soakSeconds();
-    std::vector<Client> clients;
+    std::vector<ClientProcess> clients;
     QStringList expected;
     for (const auto& [name, value] : kSensors) {
         expected << QStringLiteral("%1/temperature=%2").arg(name, value);
@@ -155,7 +124,7 @@ void ParallelClientsTest::manyClientsAtOnce() {
             byPath.insert(name, value);
         return byPath;
     }();
-    for (Client& client : clients) {
+    for (ClientProcess& client : clients) {
         QByteArray output;
         const int exitCode = client.finish((seconds + 120) * 1000, output);
         QVERIFY2(exitCode == 0, qPrintable(client.name + ": " + output.left(2000)));

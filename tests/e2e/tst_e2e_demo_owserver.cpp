@@ -1,12 +1,15 @@
 // The demo as a person serves it: the windowed program started with --owserver on the simulated
-// demo bus, read by ow-shell's owdir and owread.
+// demo bus, read by ow-shell's owdir and owread, also by two owread loops at once while its series
+// measures.
 
+#include "ClientProcess.h"
 #include "FreePort.h"
 #include "PeerPrograms.h"
 #include "ProgramFolder.h"
 #include "SimulatorProcess.h"
 
 #include <QTest>
+#include <vector>
 
 using namespace quentaris::testing;
 
@@ -47,6 +50,25 @@ void DemoOwserverTest::owShellReadsTheDemoBus() {
     bool number = false;
     const double celsius = reading.output.trimmed().toDouble(&number);
     QVERIFY2(number && qAbs(celsius - 21.5) < 5, qPrintable(reading.output));
+
+    // Two sensors read uncached at once: each request waits for the bus while the other one's
+    // client comes and goes, and the series' cycles run between them.
+    const QList<QPair<QString, double>> sensors = {{"10.040000000000", 25},
+                                                   {"28.010000000000", 21.5}};
+    std::vector<ClientProcess> loops;
+    for (const auto& [name, start] : sensors)
+        loops.push_back(owreadLoop(address, "/uncached/" + name + "/temperature", 12));
+    for (int index = 0; index < 2; ++index) {
+        QByteArray output;
+        QVERIFY2(loops[index].finish(120000, output) == 0, output.constData());
+        const QList<QByteArray> lines = output.trimmed().split('\n');
+        QVERIFY2(lines.size() >= 2, output.constData());
+        for (const QByteArray& line : lines) {
+            const double value = line.trimmed().toDouble(&number);
+            QVERIFY2(number && qAbs(value - sensors[index].second) < 5, line.constData());
+        }
+    }
+    QCOMPARE(windows.state(), QProcess::Running);
 
     windows.terminate();
     QVERIFY(windows.waitForFinished(30000));
