@@ -51,6 +51,8 @@ struct NamespaceBench : SimStation {
             QCoreApplication::processEvents();
         if (!reply)
             qFatal("the queue left a request unanswered");
+        // What the turn met is told from the event loop once it is over.
+        QCoreApplication::processEvents();
         return *reply;
     }
     Reply read(const QByteArray& path, quint32 flags = 0) {
