@@ -42,6 +42,15 @@ struct Client {
         : name(std::move(title)) {
         process->start(program, arguments);
     }
+    Client(Client&&) = default;
+    Client& operator=(Client&&) = default;
+    // One left running by a failed check is ended here, not destroyed while it runs.
+    ~Client() {
+        if (process && process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
     // Its exit code (-1 when it crashed or hung), stdout and stderr.
     int finish(int patienceMs, QByteArray& output) {
         if (!process->waitForFinished(patienceMs)) {
@@ -77,6 +86,7 @@ private Q_SLOTS:
     void initTestCase();
     void manyClientsAtOnce_data();
     void manyClientsAtOnce();
+    void writesFromParallelClients();
 };
 
 void ParallelClientsTest::initTestCase() {
@@ -84,6 +94,7 @@ void ParallelClientsTest::initTestCase() {
         QVERIFY2(!program(name).isEmpty(), name);
     QVERIFY(!clientScript("owserver_threads.py").isEmpty());
     QVERIFY(!clientScript("http_parallel.py").isEmpty());
+    QVERIFY(!clientScript("owserver_writes.py").isEmpty());
     // A warning of Qt's (a signal of a deleted object, a type it cannot queue) ends the program.
     qputenv("QT_FATAL_WARNINGS", "1");
 }
@@ -176,6 +187,44 @@ void ParallelClientsTest::manyClientsAtOnce() {
     QVERIFY2(!server.errors().contains("invalid type"), server.errors().constData());
     owhttpd.terminate();
     owhttpd.waitForFinished();
+}
+
+void ParallelClientsTest::writesFromParallelClients() {
+    const QTemporaryDir folder;
+    SimulatorProcess simulator(folder.path(), kPort, {});
+    QVERIFY(simulator.serving());
+    ServeProcess server({"serve", "--listen", "127.0.0.1:0", "--writable", "--folder",
+                         folder.path(), "--port", QString::number(kPort)});
+    QVERIFY2(server.port() != 0, server.errors().constData());
+    const int seconds = soakSeconds();
+    const auto writes = [&](const QString& name, const QStringList& paths) {
+        return Client(name, program("python3"),
+                      QStringList{clientScript("owserver_writes.py"), "127.0.0.1",
+                                  QString::number(server.port()), QString::number(seconds)} +
+                          paths);
+    };
+    // Two processes of threads; the limits of one sensor in two threads, so that each write must
+    // start from what the other left. A reader converts meanwhile, its sensor's resolution kept.
+    std::vector<Client> clients;
+    clients.push_back(writes("writes one", {"/28.010000000000/templow=-40,-20,0",
+                                            "/28.010000000000/temphigh=30,60,90",
+                                            "/22.050000000000/tempres=9,10,11,12"}));
+    clients.push_back(
+        writes("writes two", {"/28.020000000000/templow=-55,-5", "/28.020000000000/temphigh=85,125",
+                              "/10.040000000000/templow=-10,10"}));
+    clients.push_back(
+        owreadLoop(server.address(), "/uncached/28.010000000000/temperature", seconds));
+    for (Client& client : clients) {
+        QByteArray output;
+        const int exitCode = client.finish((seconds + 120) * 1000, output);
+        QVERIFY2(exitCode == 0, qPrintable(client.name + ": " + output.left(2000)));
+        if (client.name.startsWith("owread")) {
+            for (const QByteArray& line : output.trimmed().split('\n'))
+                QCOMPARE(line.trimmed(), QByteArray("21.5"));
+        }
+    }
+    QVERIFY2(server.running(), server.errors().constData());
+    QCOMPARE(server.terminate(15000), 0);
 }
 
 QTEST_GUILESS_MAIN(ParallelClientsTest)

@@ -28,17 +28,23 @@ def exactly(sock, count):
     return data
 
 
-def read(sock, path, flags):
-    payload = path.encode() + b"\0"
-    sock.sendall(HEADER.pack(0, len(payload), READ, flags, 8192, 0) + payload)
+def exchange(sock, kind, path, flags, size, value=b""):
+    """Sends one request; returns its answer's payload (cut to its size), status, flags and size."""
+    payload = path.encode() + b"\0" + value
+    sock.sendall(HEADER.pack(0, len(payload), kind, flags, size, 0) + payload)
     while True:
         _, length, status, answer_flags, size, _ = HEADER.unpack(exactly(sock, HEADER.size))
         if length == -1:  # keep-alive while the bus is busy
             continue
         data = exactly(sock, length) if length > 0 else b""
-        if status < 0:
-            raise ValueError("error %d" % status)
-        return data[:size].decode(), answer_flags
+        return data[:size].decode(), status, answer_flags, size
+
+
+def read(sock, path, flags):
+    text, status, answer_flags, _ = exchange(sock, READ, path, flags, 8192)
+    if status < 0:
+        raise ValueError("error %d" % status)
+    return text, answer_flags
 
 
 class Tally:
