@@ -60,6 +60,20 @@ class Tally:
             else:
                 self.faults.append(fault)
 
+    def told(self, counted):
+        """Prints the counts, and the first faults on stderr; the exit code."""
+        print("%s %d, faults %d" % (counted, self.answered, len(self.faults)))
+        for fault in self.faults[:10]:
+            print(fault, file=sys.stderr)
+        return 0 if self.answered > 0 and not self.faults else 1
+
+
+def run_all(threads):
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+
 
 def check(tally, path, expected, text):
     if abs(float(text) - expected) > 1e-6:
@@ -103,10 +117,7 @@ def shared_connection(host, port, deadline, paths, tally):
             one(path, expected)
 
     threads = [threading.Thread(target=loop, args=each) for each in paths]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
+    run_all(threads)
     if state["sock"] is not None:
         state["sock"].close()
 
@@ -120,14 +131,8 @@ def main():
                for p, v in paths]
     threads.append(threading.Thread(target=shared_connection,
                                     args=(host, port, deadline, paths, tally)))
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
-    print("answered %d, faults %d" % (tally.answered, len(tally.faults)))
-    for fault in tally.faults[:10]:
-        print(fault, file=sys.stderr)
-    return 0 if tally.answered > 0 and not tally.faults else 1
+    run_all(threads)
+    return tally.told("answered")
 
 
 if __name__ == "__main__":

@@ -14,7 +14,7 @@ import sys
 import threading
 import time
 
-from owserver_threads import Tally, exchange, read
+from owserver_threads import Tally, exchange, read, run_all
 
 WRITE = 3
 
@@ -60,10 +60,7 @@ def main():
     threads = [threading.Thread(target=writer,
                                 args=(host, port, deadline, path, values, tally, last))
                for path, values in writes]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
+    run_all(threads)
     for path, _ in writes:
         try:
             text = read_once(host, port, "/uncached" + path)
@@ -71,10 +68,7 @@ def main():
                 tally.note("%s holds %r at the end, not %s" % (path, text, last.get(path)))
         except (OSError, ValueError) as error:
             tally.note("%s at the end: %s" % (path, error))
-    print("written %d, faults %d" % (tally.answered, len(tally.faults)))
-    for fault in tally.faults[:10]:
-        print(fault, file=sys.stderr)
-    return 0 if tally.answered > 0 and not tally.faults else 1
+    return tally.told("written")
 
 
 if __name__ == "__main__":
