@@ -226,7 +226,7 @@ void OwserverConnectionsTest::clientTakingNoAnswersIsDropped() {
 
 void OwserverConnectionsTest::idlePersistentConnectionsMakeRoom() {
     ConnectionLimits limits; // ten seconds for a first request: only the idle time may end them
-    limits.idle = 1s;
+    limits.idle = 3s;
     ServerBench bench(limits);
     std::vector<std::unique_ptr<OwserverClient>> clients;
     for (int index = 0; index < OwServer::kMaxConnections; ++index) {
@@ -237,6 +237,10 @@ void OwserverConnectionsTest::idlePersistentConnectionsMakeRoom() {
         const std::optional<OwserverMessage> answer = client->answer();
         QVERIFY(answer && (answer->flags & flag::kPersistent));
     }
+    // Idle, they fill the server: one more is turned away.
+    QCOMPARE(bench.server.connectionCount(), OwServer::kMaxConnections);
+    OwserverClient beyond(bench.server.address());
+    QVERIFY(beyond.closedWithin(1000));
     for (const std::unique_ptr<OwserverClient>& client : clients)
         QVERIFY(client->closedWithin(kPatienceMs));
     QCOMPARE(bench.server.connectionCount(), 0);
