@@ -77,6 +77,10 @@ std::optional<Reply> BusNamespace::answer(const Request& request, Clock::Duratio
         return Reply::done();
     case MessageType::Read:
     case MessageType::Write:
+        // Bytes that no value has cost no look-up, and the bus nothing.
+        if (const std::optional<qint32> error = windowError(request))
+            return Reply::failed(*error);
+        break;
     case MessageType::Dir:
     case MessageType::Present:
     case MessageType::DirAll:

@@ -29,10 +29,8 @@ QByteArray failure(qint32 status, quint32 flags) {
 
 // The part of a value a read asks for: `size` bytes from `offset`.
 QByteArray valueAnswer(const Request& request, const QByteArray& value, quint32 flags) {
-    if (request.size <= 0)
-        return failure(status::kBadSize, flags);
-    if (request.offset < 0)
-        return failure(status::kBadValue, flags);
+    if (const std::optional<qint32> error = windowError(request))
+        return failure(*error, flags);
     const QByteArray part = value.mid(request.offset, request.size);
     if (part.isEmpty())
         return message(0, 0, flags, 0, 0);
@@ -99,6 +97,14 @@ Request decodeRequest(const RequestHeader& header, QByteArrayView payload) {
         request.value = rest.first(std::min<qsizetype>(header.size, rest.size())).toByteArray();
     }
     return request;
+}
+
+std::optional<qint32> windowError(const Request& request) {
+    if (request.size <= 0)
+        return status::kBadSize;
+    if (request.offset < 0)
+        return status::kBadValue;
+    return std::nullopt;
 }
 
 Reply Reply::failed(qint32 status) {

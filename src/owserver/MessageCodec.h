@@ -33,6 +33,10 @@ struct Request {
 // A request from its header and the payload the header announced.
 Request decodeRequest(const RequestHeader& header, QByteArrayView payload);
 
+// The status that refuses a READ's or WRITE's size and offset: no bytes at all, or bytes from
+// before the value's start. Nullopt for a size above 0 and an offset of 0 or more, however large.
+std::optional<qint32> windowError(const Request& request);
+
 // One entry of a listing, with the full path a client asks for it by.
 struct ListingEntry {
     QByteArray path;

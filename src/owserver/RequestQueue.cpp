@@ -30,7 +30,9 @@ void RequestQueue::submit(const Request& request, QObject* asker, Answer answer)
 
 void RequestQueue::serve() {
     turnAsked_ = false;
-    // An earlier turn took them all while this one waited.
+    // Clients that went away while they waited cost the bus nothing, not even a conversion.
+    waiting_.removeIf([](const Waiting& each) { return !each.asker; });
+    // An earlier turn took them all while this one waited, or none is left to answer.
     if (waiting_.isEmpty())
         return;
     outage_.cycleBegins();
@@ -43,7 +45,7 @@ void RequestQueue::serve() {
         space_.convertEverySensor(bus);
     const QList<Waiting> turn = std::exchange(waiting_, {});
     for (const Waiting& each : turn) {
-        // A client that went away meanwhile costs the bus nothing more.
+        // A client that went away during this turn costs the bus nothing more.
         if (!each.asker)
             continue;
         const Reply reply = station_.link.ending()

@@ -16,6 +16,16 @@ struct ClientProcess {
         : name(std::move(title)) {
         process->start(program, arguments);
     }
+    ClientProcess(ClientProcess&&) = default;
+    ClientProcess& operator=(ClientProcess&&) = default;
+    // One left running by a failed check is ended here: a QProcess destroyed while its process
+    // runs warns, and a test under QT_FATAL_WARNINGS would abort.
+    ~ClientProcess() {
+        if (process && process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
     // Its exit code (-1 when it crashed or hung), stdout and stderr.
     int finish(int patienceMs, QByteArray& output) {
         if (!process->waitForFinished(patienceMs)) {

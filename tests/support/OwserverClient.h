@@ -59,6 +59,9 @@ public:
                                timeoutMs);
     }
     void abort() { socket_.abort(); }
+    // Takes no more bytes off the connection, so that the server's answers pile up in the
+    // kernel's buffers and then in the server.
+    void stopReading() { socket_.setReadBufferSize(1); }
 
 private:
     bool complete() {

@@ -28,17 +28,23 @@ def exactly(sock, count):
     return data
 
 
-def read(sock, path, flags):
-    payload = path.encode() + b"\0"
-    sock.sendall(HEADER.pack(0, len(payload), READ, flags, 8192, 0) + payload)
+def exchange(sock, kind, path, flags, size, value=b""):
+    """Sends one request; returns its answer's payload (cut to its size), status, flags and size."""
+    payload = path.encode() + b"\0" + value
+    sock.sendall(HEADER.pack(0, len(payload), kind, flags, size, 0) + payload)
     while True:
         _, length, status, answer_flags, size, _ = HEADER.unpack(exactly(sock, HEADER.size))
         if length == -1:  # keep-alive while the bus is busy
             continue
         data = exactly(sock, length) if length > 0 else b""
-        if status < 0:
-            raise ValueError("error %d" % status)
-        return data[:size].decode(), answer_flags
+        return data[:size].decode(), status, answer_flags, size
+
+
+def read(sock, path, flags):
+    text, status, answer_flags, _ = exchange(sock, READ, path, flags, 8192)
+    if status < 0:
+        raise ValueError("error %d" % status)
+    return text, answer_flags
 
 
 class Tally:
@@ -53,6 +59,20 @@ class Tally:
                 self.answered += 1
             else:
                 self.faults.append(fault)
+
+    def told(self, counted):
+        """Prints the counts, and the first faults on stderr; the exit code."""
+        print("%s %d, faults %d" % (counted, self.answered, len(self.faults)))
+        for fault in self.faults[:10]:
+            print(fault, file=sys.stderr)
+        return 0 if self.answered > 0 and not self.faults else 1
+
+
+def run_all(threads):
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
 
 
 def check(tally, path, expected, text):
@@ -97,10 +117,7 @@ def shared_connection(host, port, deadline, paths, tally):
             one(path, expected)
 
     threads = [threading.Thread(target=loop, args=each) for each in paths]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
+    run_all(threads)
     if state["sock"] is not None:
         state["sock"].close()
 
@@ -114,14 +131,8 @@ def main():
                for p, v in paths]
     threads.append(threading.Thread(target=shared_connection,
                                     args=(host, port, deadline, paths, tally)))
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
-    print("answered %d, faults %d" % (tally.answered, len(tally.faults)))
-    for fault in tally.faults[:10]:
-        print(fault, file=sys.stderr)
-    return 0 if tally.answered > 0 and not tally.faults else 1
+    run_all(threads)
+    return tally.told("answered")
 
 
 if __name__ == "__main__":

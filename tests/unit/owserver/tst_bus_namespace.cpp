@@ -45,6 +45,9 @@ struct NamespaceBench : SimStation {
         request.size = 65536;
         request.path = path;
         request.value = value;
+        return ask(request);
+    }
+    Reply ask(const Request& request) {
         std::optional<Reply> reply;
         queue.submit(request, &queue, [&](const Reply& answer) { reply = answer; });
         for (int turn = 0; turn < 10 && !reply; ++turn)
@@ -124,6 +127,8 @@ private Q_SLOTS:
     void writableRefusesBadValues();
     void settingNotStoredIsAnError();
     void writableSimultaneousConverts();
+    void sizesAndOffsetsOfNoValueAreRefusedOffTheBus_data();
+    void sizesAndOffsetsOfNoValueAreRefusedOffTheBus();
     void switchServedAsOwserverServesIt();
     void eightChannelSwitchServedAsOwserverServesIt();
     void counterServedAsOwserverServesIt();
@@ -561,6 +566,42 @@ void BusNamespaceTest::settingNotStoredIsAnError() {
     // The sensor works with what its EEPROM holds, and says so.
     QCOMPARE(bench.read("/28.010000000000/templow"), Reply::value("          70"));
     QVERIFY(bench.station.table.health["2900000000000128"].settingNotTaken);
+}
+
+void BusNamespaceTest::sizesAndOffsetsOfNoValueAreRefusedOffTheBus_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<qint32>("size");
+    QTest::addColumn<qint32>("offset");
+    QTest::addColumn<qint32>("status");
+    const int read = int(MessageType::Read);
+    const int write = int(MessageType::Write);
+    QTest::newRow("a read of a negative size") << read << -1 << 0 << -90;
+    QTest::newRow("a read of the most negative size") << read << INT32_MIN << 0 << -90;
+    QTest::newRow("a read from a negative offset") << read << 12 << -1 << -22;
+    QTest::newRow("a read from the most negative offset") << read << 12 << INT32_MIN << -22;
+    QTest::newRow("a write of a negative size") << write << -2 << 0 << -90;
+    QTest::newRow("a write of no bytes") << write << 0 << 0 << -90;
+    QTest::newRow("a write at a negative offset") << write << 2 << -1 << -22;
+}
+
+void BusNamespaceTest::sizesAndOffsetsOfNoValueAreRefusedOffTheBus() {
+    QFETCH(int, type);
+    QFETCH(qint32, size);
+    QFETCH(qint32, offset);
+    QFETCH(qint32, status);
+    NamespaceBench bench(true);
+    const std::array<quint8, 3> eeprom = bench.bus().sensor(bench.ds18b20)->eeprom();
+    Request request;
+    request.type = type;
+    request.size = size;
+    request.offset = offset;
+    // Uncached, so that anything but a refusal goes to the bus.
+    request.path = "/uncached/28.010000000000/templow";
+    request.value = "60";
+    bench.framesSince();
+    QCOMPARE(bench.ask(request), Reply::failed(status));
+    QCOMPARE(bench.framesSince(), 0);
+    QCOMPARE(bench.bus().sensor(bench.ds18b20)->eeprom(), eeprom);
 }
 
 void BusNamespaceTest::writableSimultaneousConverts() {

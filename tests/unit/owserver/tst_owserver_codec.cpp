@@ -158,6 +158,19 @@ void OwserverCodecTest::replyMessages_data() {
         << request(MessageType::Read, 100, 20) << temperature << words({0, 0, 0, 0x102, 0, 0});
     QTest::newRow("a read of no bytes")
         << request(MessageType::Read, 0) << temperature << words({0, 0, -90, 0x102, 0, 0});
+    QTest::newRow("a negative size")
+        << request(MessageType::Read, -1) << temperature << words({0, 0, -90, 0x102, 0, 0});
+    QTest::newRow("the most negative size") << request(MessageType::Read, INT32_MIN, 4)
+                                            << temperature << words({0, 0, -90, 0x102, 0, 0});
+    QTest::newRow("a negative offset")
+        << request(MessageType::Read, 12, -4) << temperature << words({0, 0, -22, 0x102, 0, 0});
+    QTest::newRow("the most negative offset") << request(MessageType::Read, 12, INT32_MIN)
+                                              << temperature << words({0, 0, -22, 0x102, 0, 0});
+    // Neither is taken as a length to make room for, nor overflows where they meet.
+    QTest::newRow("the largest size") << request(MessageType::Read, INT32_MAX, 4) << temperature
+                                      << words({0, 8, 8, 0x102, 8, 4}, "    21.5");
+    QTest::newRow("the largest size and offset") << request(MessageType::Read, INT32_MAX, INT32_MAX)
+                                                 << temperature << words({0, 0, 0, 0x102, 0, 0});
     QTest::newRow("an error") << request(MessageType::Read) << Reply::failed(-1)
                               << words({0, 0, -1, 0x102, 0, 0});
     const Reply listing = Reply::listing(

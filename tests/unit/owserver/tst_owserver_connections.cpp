@@ -69,6 +69,9 @@ private Q_SLOTS:
     void badClientsAreDroppedAlone_data();
     void badClientsAreDroppedAlone();
     void clientGoneBeforeItsAnswer();
+    void clientGoneWhileItsAnswerWaitsSparesTheBus();
+    void clientTakingNoAnswersIsDropped();
+    void idlePersistentConnectionsMakeRoom();
     void connectionsBeyondTheLimitAreClosed();
     void anAddressInUseIsRefused();
     void listenAddresses_data();
@@ -179,6 +182,68 @@ void OwserverConnectionsTest::clientGoneBeforeItsAnswer() {
         });
     }
     QVERIFY(QTest::qWaitFor([&] { return bench.server.connectionCount() == 0; }, kPatienceMs));
+    QVERIFY(bench.serves());
+}
+
+void OwserverConnectionsTest::clientGoneWhileItsAnswerWaitsSparesTheBus() {
+    ServerBench bench;
+    {
+        OwserverClient gone(bench.server.address());
+        bench.station.gate.run([&] {
+            gone.send(request(MessageType::Read, "/uncached/28.010000000000/temperature"));
+            QVERIFY(QTest::qWaitFor([&] { return bench.station.gate.waitingCount() == 1; },
+                                    kPatienceMs));
+            gone.abort();
+            QVERIFY(
+                QTest::qWaitFor([&] { return bench.server.connectionCount() == 0; }, kPatienceMs));
+        });
+    }
+    bench.device.clearFrames();
+    QVERIFY(QTest::qWaitFor([&] { return !bench.station.gate.busy(); }, kPatienceMs));
+    // Its turn came and did nothing: no conversion, no reading.
+    QCOMPARE(bench.device.frames().size(), 0);
+    QVERIFY(bench.serves());
+}
+
+void OwserverConnectionsTest::clientTakingNoAnswersIsDropped() {
+    ConnectionLimits limits; // a long idle time: only the answers it leaves may end it
+    limits.unsentLimit = 64 * 1024;
+    ServerBench bench(limits);
+    // Many devices, so that each small DIR request is answered by a kilobyte or more.
+    for (int index = 2; index <= 32; ++index)
+        bench.bus().addSensor(sim::romCode(0x28, index), 20.0);
+    OwserverClient greedy(bench.server.address());
+    greedy.stopReading();
+    const QByteArray batch = request(MessageType::Dir, "/", flag::kPersistent).repeated(1000);
+    // Up to some 50 MB of answers, more than the kernel's buffers on both ends hold.
+    for (int sent = 0; sent < 40 && bench.server.connectionCount() > 0; ++sent) {
+        greedy.send(batch);
+        QTest::qWait(20);
+    }
+    QVERIFY(QTest::qWaitFor([&] { return bench.server.connectionCount() == 0; }, kPatienceMs));
+    QVERIFY(bench.serves());
+}
+
+void OwserverConnectionsTest::idlePersistentConnectionsMakeRoom() {
+    ConnectionLimits limits; // ten seconds for a first request: only the idle time may end them
+    limits.idle = 3s;
+    ServerBench bench(limits);
+    std::vector<std::unique_ptr<OwserverClient>> clients;
+    for (int index = 0; index < OwServer::kMaxConnections; ++index) {
+        clients.push_back(std::make_unique<OwserverClient>(bench.server.address()));
+        clients.back()->send(request(MessageType::Nop, "/", flag::kPersistent));
+    }
+    for (const std::unique_ptr<OwserverClient>& client : clients) {
+        const std::optional<OwserverMessage> answer = client->answer();
+        QVERIFY(answer && (answer->flags & flag::kPersistent));
+    }
+    // Idle, they fill the server: one more is turned away.
+    QCOMPARE(bench.server.connectionCount(), OwServer::kMaxConnections);
+    OwserverClient beyond(bench.server.address());
+    QVERIFY(beyond.closedWithin(1000));
+    for (const std::unique_ptr<OwserverClient>& client : clients)
+        QVERIFY(client->closedWithin(kPatienceMs));
+    QCOMPARE(bench.server.connectionCount(), 0);
     QVERIFY(bench.serves());
 }
 
