@@ -341,10 +341,11 @@ void BusNamespaceTest::busChangedDuringTheSearchIsABusError() {
     };
 
     QCOMPARE(bench.ask(MessageType::DirAll, "/"), Reply::failed(status::kBusError));
-    QCOMPARE(bench.outage.texts,
-             QStringList{QStringLiteral("Bus hat sich während der Suche geändert: %1 zweimal "
-                                        "gefunden. Bitte erneut suchen !")
-                             .arg(sim::romIdText(bench.ds18s20))});
+    // Told from the event loop once the turn is over.
+    QTRY_COMPARE(bench.outage.texts,
+                 QStringList{QStringLiteral("Bus hat sich während der Suche geändert: %1 zweimal "
+                                            "gefunden. Bitte erneut suchen !")
+                                 .arg(sim::romIdText(bench.ds18s20))});
     // Nothing kept in memory: the next listing searches the bus as it is now.
     QCOMPARE(entriesOf(bench.ask(MessageType::DirAll, "/")),
              QByteArray("/10.020000000000,/22.030000000000,/01.040000000000"));
