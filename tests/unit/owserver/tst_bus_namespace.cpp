@@ -36,21 +36,29 @@ struct NamespaceBench : SimStation {
         bus().addRomOnly(registration);
     }
 
-    // The reply, from memory at once or after the bus's turn, which starts from the event loop.
-    Reply ask(MessageType type, const QByteArray& path, quint32 flags = 0,
-              const QByteArray& value = {}) {
+    // Submits the request; `reply` is set once it is answered, from memory at once or in the
+    // bus's turn, which starts from the event loop.
+    void submit(std::optional<Reply>& reply, MessageType type, const QByteArray& path,
+                quint32 flags = 0, const QByteArray& value = {}) {
         Request request;
         request.type = static_cast<qint32>(type);
         request.flags = flags;
         request.size = 65536;
         request.path = path;
         request.value = value;
-        std::optional<Reply> reply;
-        queue.submit(request, &queue, [&](const Reply& answer) { reply = answer; });
+        queue.submit(request, &queue, [&reply](const Reply& answer) { reply = answer; });
+    }
+    void awaitReply(const std::optional<Reply>& reply) {
         for (int turn = 0; turn < 10 && !reply; ++turn)
             QCoreApplication::processEvents();
         if (!reply)
             qFatal("the queue left a request unanswered");
+    }
+    Reply ask(MessageType type, const QByteArray& path, quint32 flags = 0,
+              const QByteArray& value = {}) {
+        std::optional<Reply> reply;
+        submit(reply, type, path, flags, value);
+        awaitReply(reply);
         return *reply;
     }
     Reply read(const QByteArray& path, quint32 flags = 0) {
@@ -112,6 +120,7 @@ private Q_SLOTS:
     void uncachedWantsAConversionAfterTheRequest();
     void readersWaitingShareOneConversion();
     void resolutionReadingLeavesTheSensorAsItWas();
+    void conversionAfterAResolutionReadingInOneTurn();
     void seriesReadingsAnswerWhileFresh();
     void alarmListsSensorsInAlarm();
     void writesRefusedWithoutWritable_data();
@@ -390,11 +399,7 @@ void BusNamespaceTest::readersWaitingShareOneConversion() {
     // The second reader comes while the first one's conversion runs, for another sensor.
     std::optional<Reply> second;
     bench.clock.schedule(bench.clock.now() + 100ms, [&] {
-        Request request;
-        request.type = static_cast<qint32>(MessageType::Read);
-        request.size = 65536;
-        request.path = "/uncached/22.030000000000/temperature";
-        bench.queue.submit(request, &bench.queue, [&](const Reply& reply) { second = reply; });
+        bench.submit(second, MessageType::Read, "/uncached/22.030000000000/temperature");
     });
     QCOMPARE(bench.read("/uncached/28.010000000000/temperature"), Reply::value("        21.5"));
     QVERIFY(second.has_value());
@@ -421,6 +426,29 @@ void BusNamespaceTest::resolutionReadingLeavesTheSensorAsItWas() {
     QCOMPARE(bench.read("/28.010000000000/temperature"), Reply::value("     21.5625"));
     QCOMPARE(bench.conversions(), 1);
     QCOMPARE(bench.read("/28.010000000000/temperature12"), Reply::value("     21.5625"));
+}
+
+void BusNamespaceTest::conversionAfterAResolutionReadingInOneTurn() {
+    NamespaceBench bench;
+    QCOMPARE(bench.read("/22.030000000000/temperature"), Reply::value("     -10.125"));
+    // Both come while another client's read has the bus (its answers take their time on the
+    // wire), so they share the next turn: its conversion for every sensor, the 9-bit reading,
+    // then a conversion again, since the scratchpad holds the 9-bit one. That last one follows
+    // the sensor's WRITE SCRATCHPAD, which ignores a SKIP ROM and CONVERT T without a reset.
+    bench.port.setAnswerDelay(1ms);
+    std::optional<Reply> atNineBits;
+    std::optional<Reply> uncached;
+    bench.clock.schedule(bench.clock.now(), [&] {
+        bench.submit(atNineBits, MessageType::Read, "/uncached/22.030000000000/temperature9");
+        bench.submit(uncached, MessageType::Read, "/uncached/22.030000000000/temperature");
+    });
+    QCOMPARE(bench.read("/uncached/22.030000000000/latesttemp"), Reply::value("     -10.125"));
+    QVERIFY(!uncached.has_value());
+    bench.awaitReply(uncached);
+    QCOMPARE(*atNineBits, Reply::value("       -10.5"));
+    QCOMPARE(*uncached, Reply::value("     -10.125"));
+    // Nor does memory keep the 9-bit register as the reading.
+    QCOMPARE(bench.read("/22.030000000000/temperature"), Reply::value("     -10.125"));
 }
 
 void BusNamespaceTest::seriesReadingsAnswerWhileFresh() {
