@@ -45,7 +45,10 @@ std::optional<QList<RomBytes>> BusWork::search(quint8 command) {
 }
 
 bool BusWork::convertEverySensor(Clock::Duration wait) {
-    if (!ready() || !startEveryConversion(link_, messages_))
+    // Not only after the bus check: a slave still in the command before (the end of a WRITE
+    // SCRATCHPAD) would take SKIP ROM and CONVERT T as bytes of it and convert nothing.
+    if (!ready() || sendOrTell(link_, messages_, bus::kResetPresence, 0) != bus::kPresence ||
+        !startEveryConversion(link_, messages_))
         return false;
     link_.wait(wait);
     return !link_.ending();

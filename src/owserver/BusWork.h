@@ -26,7 +26,8 @@ public:
     // SEARCH ROM (F0h) or ALARM SEARCH (ECh): the codes found whose check byte matches, in the
     // order found; nullopt when the search was cut off or the bus changed under it.
     std::optional<QList<RomBytes>> search(quint8 command);
-    // CONVERT T for every sensor at once, then the wait; false when it was not started.
+    // A reset, then CONVERT T for every sensor at once and the wait; false when it was not
+    // started.
     bool convertEverySensor(Clock::Duration wait);
     // CONVERT T for one sensor, then the wait.
     bool convertSensor(const QString& romId, Clock::Duration wait);

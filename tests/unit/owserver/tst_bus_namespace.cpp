@@ -36,27 +36,40 @@ struct NamespaceBench : SimStation {
         bus().addRomOnly(registration);
     }
 
-    // The reply, from memory at once or after the bus's turn, which starts from the event loop.
-    Reply ask(MessageType type, const QByteArray& path, quint32 flags = 0,
-              const QByteArray& value = {}) {
+    static Request requestOf(MessageType type, const QByteArray& path, quint32 flags,
+                             const QByteArray& value) {
         Request request;
         request.type = static_cast<qint32>(type);
         request.flags = flags;
         request.size = 65536;
         request.path = path;
         request.value = value;
-        return ask(request);
+        return request;
     }
-    Reply ask(const Request& request) {
-        std::optional<Reply> reply;
-        queue.submit(request, &queue, [&](const Reply& answer) { reply = answer; });
+    // Submits the request; `reply` is set once it is answered, from memory at once or in the
+    // bus's turn, which starts from the event loop.
+    void submit(std::optional<Reply>& reply, const Request& request) {
+        queue.submit(request, &queue, [&reply](const Reply& answer) { reply = answer; });
+    }
+    void submit(std::optional<Reply>& reply, MessageType type, const QByteArray& path,
+                quint32 flags = 0, const QByteArray& value = {}) {
+        submit(reply, requestOf(type, path, flags, value));
+    }
+    void awaitReply(const std::optional<Reply>& reply) {
         for (int turn = 0; turn < 10 && !reply; ++turn)
             QCoreApplication::processEvents();
         if (!reply)
             qFatal("the queue left a request unanswered");
-        // What the turn met is told from the event loop once it is over.
-        QCoreApplication::processEvents();
+    }
+    Reply ask(const Request& request) {
+        std::optional<Reply> reply;
+        submit(reply, request);
+        awaitReply(reply);
         return *reply;
+    }
+    Reply ask(MessageType type, const QByteArray& path, quint32 flags = 0,
+              const QByteArray& value = {}) {
+        return ask(requestOf(type, path, flags, value));
     }
     Reply read(const QByteArray& path, quint32 flags = 0) {
         return ask(MessageType::Read, path, flags);
@@ -117,6 +130,7 @@ private Q_SLOTS:
     void uncachedWantsAConversionAfterTheRequest();
     void readersWaitingShareOneConversion();
     void resolutionReadingLeavesTheSensorAsItWas();
+    void conversionAfterAResolutionReadingInOneTurn();
     void seriesReadingsAnswerWhileFresh();
     void alarmListsSensorsInAlarm();
     void writesRefusedWithoutWritable_data();
@@ -348,10 +362,11 @@ void BusNamespaceTest::busChangedDuringTheSearchIsABusError() {
     };
 
     QCOMPARE(bench.ask(MessageType::DirAll, "/"), Reply::failed(status::kBusError));
-    QCOMPARE(bench.outage.texts,
-             QStringList{QStringLiteral("Bus hat sich während der Suche geändert: %1 zweimal "
-                                        "gefunden. Bitte erneut suchen !")
-                             .arg(sim::romIdText(bench.ds18s20))});
+    // Told from the event loop once the turn is over.
+    QTRY_COMPARE(bench.outage.texts,
+                 QStringList{QStringLiteral("Bus hat sich während der Suche geändert: %1 zweimal "
+                                            "gefunden. Bitte erneut suchen !")
+                                 .arg(sim::romIdText(bench.ds18s20))});
     // Nothing kept in memory: the next listing searches the bus as it is now.
     QCOMPARE(entriesOf(bench.ask(MessageType::DirAll, "/")),
              QByteArray("/10.020000000000,/22.030000000000,/01.040000000000"));
@@ -396,11 +411,7 @@ void BusNamespaceTest::readersWaitingShareOneConversion() {
     // The second reader comes while the first one's conversion runs, for another sensor.
     std::optional<Reply> second;
     bench.clock.schedule(bench.clock.now() + 100ms, [&] {
-        Request request;
-        request.type = static_cast<qint32>(MessageType::Read);
-        request.size = 65536;
-        request.path = "/uncached/22.030000000000/temperature";
-        bench.queue.submit(request, &bench.queue, [&](const Reply& reply) { second = reply; });
+        bench.submit(second, MessageType::Read, "/uncached/22.030000000000/temperature");
     });
     QCOMPARE(bench.read("/uncached/28.010000000000/temperature"), Reply::value("        21.5"));
     QVERIFY(second.has_value());
@@ -427,6 +438,29 @@ void BusNamespaceTest::resolutionReadingLeavesTheSensorAsItWas() {
     QCOMPARE(bench.read("/28.010000000000/temperature"), Reply::value("     21.5625"));
     QCOMPARE(bench.conversions(), 1);
     QCOMPARE(bench.read("/28.010000000000/temperature12"), Reply::value("     21.5625"));
+}
+
+void BusNamespaceTest::conversionAfterAResolutionReadingInOneTurn() {
+    NamespaceBench bench;
+    QCOMPARE(bench.read("/22.030000000000/temperature"), Reply::value("     -10.125"));
+    // Both come while another client's read has the bus (its answers take their time on the
+    // wire), so they share the next turn: its conversion for every sensor, the 9-bit reading,
+    // then a conversion again, since the scratchpad holds the 9-bit one. That last one follows
+    // the sensor's WRITE SCRATCHPAD, which ignores a SKIP ROM and CONVERT T without a reset.
+    bench.port.setAnswerDelay(1ms);
+    std::optional<Reply> atNineBits;
+    std::optional<Reply> uncached;
+    bench.clock.schedule(bench.clock.now(), [&] {
+        bench.submit(atNineBits, MessageType::Read, "/uncached/22.030000000000/temperature9");
+        bench.submit(uncached, MessageType::Read, "/uncached/22.030000000000/temperature");
+    });
+    QCOMPARE(bench.read("/uncached/22.030000000000/latesttemp"), Reply::value("     -10.125"));
+    QVERIFY(!uncached.has_value());
+    bench.awaitReply(uncached);
+    QCOMPARE(*atNineBits, Reply::value("       -10.5"));
+    QCOMPARE(*uncached, Reply::value("     -10.125"));
+    // Nor does memory keep the 9-bit register as the reading.
+    QCOMPARE(bench.read("/22.030000000000/temperature"), Reply::value("     -10.125"));
 }
 
 void BusNamespaceTest::seriesReadingsAnswerWhileFresh() {
