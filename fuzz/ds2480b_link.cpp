@@ -85,11 +85,15 @@ private:
 bool knownMessage(const QString& text) {
     static const QRegularExpression noSlave(QRegularExpression::anchoredPattern(
         QStringLiteral("A=B=1     ---> bit:\\d{1,2}   ([0-9A-F]{16})?")));
+    // A pass that isolated a code found before: the bus changed under the search.
+    static const QRegularExpression busChanged(QRegularExpression::anchoredPattern(
+        QString::fromUtf8("Bus hat sich während der Suche geändert: [0-9A-F]{16} zweimal "
+                          "gefunden\\. Bitte erneut suchen !")));
     return text == QStringLiteral("INTERFACE antwortet nicht !") ||
            text == QStringLiteral("Kurzschluss gegen GND ?") ||
            text == QStringLiteral("SLAVE antwortet nicht !") ||
            text == QStringLiteral("Byte nicht auf dem Bus: Kollision oder Kurzschluss ?") ||
-           noSlave.match(text).hasMatch();
+           noSlave.match(text).hasMatch() || busChanged.match(text).hasMatch();
 }
 
 } // namespace
@@ -116,6 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-F]{16}")));
     for (const QString& code : display.found)
         REQUIRE(romId.match(code).hasMatch());
+    // Whatever the bus answers, no code is listed twice.
+    REQUIRE(QSet<QString>(display.found.begin(), display.found.end()).size() ==
+            display.found.size());
     const bool searchGarbled = device.garbled();
     if (!searchGarbled) {
         REQUIRE(messages.texts.isEmpty());

@@ -22,6 +22,7 @@
 #include "sim/VirtualClock.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <utility>
 
@@ -148,11 +149,15 @@ bool knownMessage(const QString& text) {
     // Names the previous slave's code, or none in the first pass.
     static const QRegularExpression noSlave(QRegularExpression::anchoredPattern(
         QStringLiteral("A=B=1     ---> bit:\\d{1,2}   ([0-9A-F]{16})?")));
+    // A pass that isolated a code found before: the bus changed under the search.
+    static const QRegularExpression busChanged(QRegularExpression::anchoredPattern(
+        QString::fromUtf8("Bus hat sich während der Suche geändert: [0-9A-F]{16} zweimal "
+                          "gefunden\\. Bitte erneut suchen !")));
     return text == QStringLiteral("INTERFACE antwortet nicht !") ||
            text == QStringLiteral("Kurzschluss gegen GND ?") ||
            text == QStringLiteral("SLAVE antwortet nicht !") ||
            text == QString::fromUtf8("COM PORT kann nicht geöffnet werden") ||
-           noSlave.match(text).hasMatch();
+           noSlave.match(text).hasMatch() || busChanged.match(text).hasMatch();
 }
 
 } // namespace
@@ -196,6 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-F]{16}")));
     for (const QString& code : found)
         REQUIRE(romId.match(code).hasMatch());
+    // Whatever the bus answers, no code is listed twice.
+    REQUIRE(QSet<QString>(found.begin(), found.end()).size() == found.size());
     REQUIRE(renderer.renderings.size() == found.size());
     for (int i = 0; i < renderer.renderings.size(); ++i)
         REQUIRE(renderer.renderings[i] == found.mid(0, std::min(i, SlaveTable::kRowCount)));
