@@ -50,7 +50,7 @@ private Q_SLOTS:
 };
 
 void ParallelClientsTest::initTestCase() {
-    for (const char* name : {"owread", "python3"})
+    for (const char* name : {"owread", "owwrite", "python3"})
         QVERIFY2(!program(name).isEmpty(), name);
     QVERIFY(!clientScript("owserver_threads.py").isEmpty());
     QVERIFY(!clientScript("owserver_writes.py").isEmpty());
@@ -137,6 +137,11 @@ void ParallelClientsTest::writesFromParallelClients() {
                                          QString::number(server.port()), QString::number(seconds)} +
                                  paths);
     };
+    // The sensor's factory TL of 70 degC would refuse a TH of 30 written before any TL: every
+    // order of the threads' writes below is valid from a TL of -40 on.
+    QVERIFY(
+        run(program("owwrite"), {"-s", server.address(), "--", "/28.010000000000/templow", "-40"})
+            .succeeded());
     // Two processes of threads; the limits of one sensor in two threads, so that each write must
     // start from what the other left. A reader converts meanwhile, its sensor's resolution kept.
     std::vector<ClientProcess> clients;
